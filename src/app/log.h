@@ -24,7 +24,8 @@ public:
     int WriteLine(const QString& text, bool withTimeStamp = true);
     int WriteBanner(const QString& text);
 
-    // The process-wide log that WriteLine() below writes to; none by default.
+    // The process-wide log that WriteLine() below writes to; none by default. A log that is
+    // destroyed while installed uninstalls itself.
     static void Install(CLog* log);
     static CLog* Installed();
 
