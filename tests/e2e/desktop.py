@@ -1,0 +1,107 @@
+"""A private desktop for scenario tests: Xvfb, a window manager, and a laid-out copy of
+Velora in a temporary folder with its own HOME and XDG folders."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+BINARY_DIR = Path(os.environ.get("VELORA_BINARY_DIR", Path(__file__).resolve().parents[2] / "build"))
+TREE = BINARY_DIR / "tree"
+PROGRAM_FOLDER = "Velora"
+
+
+def wait_until(predicate, timeout=10.0, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Desktop:
+    """Xvfb with openbox on a free display number; stops everything it started."""
+
+    def __init__(self, width=1366, height=768):
+        self.processes = []
+        self.display = self._start_xvfb(width, height)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.processes.append(subprocess.Popen(["openbox"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_until(lambda: self.xdotool("search", "--class", "openbox") is not None, 3)
+
+    def _start_xvfb(self, width, height):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 f"{width}x{height}x24", "-nolisten", "tcp"],
+                                pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        self.processes.append(xvfb)
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        return f":{number}"
+
+    def xdotool(self, *arguments):
+        result = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
+        return result.stdout.strip() if result.returncode == 0 else None
+
+    def find_window(self, title, timeout=15.0):
+        found = wait_until(lambda: self.xdotool("search", "--onlyvisible", "--name", f"^{title}$"), timeout)
+        return found.split()[0] if found else None
+
+    def key(self, window, *keys):
+        self.xdotool("windowactivate", "--sync", window)
+        self.xdotool("key", "--window", window, *keys)
+
+    def screenshot(self, path):
+        Path(path).parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(path)],
+                       check=False, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+class Installation:
+    """A copy of the laid-out tree in a temporary folder, started as a user would."""
+
+    def __init__(self, folder_name="Velora 安装"):
+        self.temp = tempfile.TemporaryDirectory()
+        base = Path(self.temp.name)
+        self.root = base / folder_name
+        shutil.copytree(TREE, self.root, symlinks=True)
+        self.program = self.root / PROGRAM_FOLDER
+        self.home = base / "home"
+        self.env_overrides = {
+            "HOME": str(self.home),
+            "XDG_CONFIG_HOME": str(self.home / ".config"),
+            "XDG_DATA_HOME": str(self.home / ".local/share"),
+            "XDG_CACHE_HOME": str(self.home / ".cache"),
+            "XDG_RUNTIME_DIR": str(base / "runtime"),
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox --disable-gpu",
+        }
+        (base / "runtime").mkdir(mode=0o700)
+
+    def start(self, desktop, executable="Velora"):
+        env = dict(desktop.env, **self.env_overrides)
+        return subprocess.Popen([str(self.program / executable)], cwd="/", env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+    def log_text(self):
+        log = self.program / "Log.txt"
+        return log.read_bytes().decode("utf-8", "replace") if log.exists() else ""
+
+    def close(self):
+        self.temp.cleanup()

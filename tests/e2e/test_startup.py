@@ -1,0 +1,75 @@
+"""Start-up and shutdown of the laid-out program, as a user starts it."""
+
+import shutil
+import subprocess
+import sys
+import unittest
+
+from desktop import Desktop, Installation, wait_until, BINARY_DIR
+
+BANNER = "*" * 52
+SHOTS = BINARY_DIR / "screenshots" / "startup"
+
+
+class StartupTest(unittest.TestCase):
+    def setUp(self):
+        self.desktop = Desktop()
+        self.install = Installation()
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self.desktop.close()
+        self.install.close()
+
+    def start(self, executable="Velora"):
+        process = self.install.start(self.desktop, executable)
+        self.processes.append(process)
+        return process
+
+    def answer_box(self, shot_name):
+        box = self.desktop.find_window("星幕秀场")
+        self.assertIsNotNone(box, "no message box was shown")
+        self.desktop.screenshot(SHOTS / f"{shot_name}.png")
+        self.desktop.key(box, "Return")
+
+    def assertLogLines(self, expected):
+        lines = self.install.log_text().split("\r\n")
+        texts = [line[20:] if line[:4].isdigit() else line for line in lines]
+        self.assertEqual(texts, expected)
+
+    def test_start_and_end_are_logged(self):
+        process = self.start()
+        self.assertEqual(process.wait(60), 0)
+        self.assertLogLines(["", BANNER, "启动程序", "退出程序", "", BANNER, ""])
+
+    def test_missing_settings_file_stops_start_up(self):
+        (self.install.program / "Velora.ini").unlink()
+        process = self.start()
+        self.answer_box("missing-ini")
+        self.assertEqual(process.wait(30), 0)
+        self.assertLogLines(["", BANNER, "启动程序", "读取配置文件失败", "退出程序", "", BANNER, ""])
+
+    def test_unreadable_rule_file_stops_start_up(self):
+        (self.install.program / "UrlRule.xml").write_bytes(b"<urlrule><homepage url='x'>")
+        process = self.start()
+        self.answer_box("bad-rules")
+        self.assertEqual(process.wait(30), 0)
+        self.assertLogLines(["", BANNER, "启动程序", "读取规则文件失败", "退出程序", "", BANNER, ""])
+
+    def test_second_copy_under_another_name_ends_without_logging(self):
+        (self.install.program / "Velora.ini").unlink()
+        first = self.start()
+        self.assertIsNotNone(self.desktop.find_window("星幕秀场"))
+        shutil.copy(self.install.program / "Velora", self.install.program / "Velora 副本")
+        second = self.start("Velora 副本")
+        self.assertEqual(second.wait(30), 0)
+        self.assertEqual(self.install.log_text().count("启动程序"), 1)
+        self.assertIsNone(first.poll())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
