@@ -57,11 +57,10 @@ QStringList UrlAttributes(const QDomNode& node) {
 }
 
 QStringList ListValues(const QDomNode& rule) {
+    // Comments, text and processing instructions carry no attributes and add nothing.
     QStringList values;
-    for (QDomNode child = rule.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (child.isElement())
-            values += UrlAttributes(child);
-    }
+    for (QDomNode child = rule.firstChild(); !child.isNull(); child = child.nextSibling())
+        values += UrlAttributes(child);
     return values;
 }
 

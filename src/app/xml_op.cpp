@@ -36,7 +36,7 @@ int CXMLOp::Load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const qint64 size = file.size();
-    if (size <= 0 || size > kMaxFileSize)
+    if (size > kMaxFileSize)
         return 0;
     QDomDocument document;
     if (!document.setContent(file.readAll()))

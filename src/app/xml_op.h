@@ -15,7 +15,7 @@ public:
     CXMLOp() = default;
 
     // Clears, then reads and parses the file. 1 when it was read and parsed, 0 otherwise
-    // (missing, empty, too large, not well-formed).
+    // (missing, too large, empty or not well-formed).
     int Load(const QString& path);
 
     // Does nothing for an empty text; otherwise clears and parses text. A text that does not
