@@ -1,5 +1,7 @@
 #include "chinese_code.h"
 
+#include <optional>
+
 void CChineseCode::Utf8ToLocal(const char* bytes, QByteArray& out) const {
     out = bytes ? QString::fromUtf8(bytes).toLocal8Bit() : QByteArray();
 }
@@ -19,9 +21,7 @@ public:
     QString Run();
 
 private:
-    enum class Escape { Read, Absent, NotHex, CutShort };
-
-    Escape ReadEscape(int& byte);
+    std::optional<int> ReadEscape();
     static int HexValue(QChar ch);
 
     const QString& m_text;
@@ -31,52 +31,47 @@ private:
 
 QString PercentUtf8Decoder::Run() {
     while (m_pos < m_text.size()) {
-        int lead = 0;
-        const Escape first = ReadEscape(lead);
-        if (first == Escape::CutShort)
-            break;
-        if (first != Escape::Read) {
-            m_out += m_text.at(m_pos++);
+        const std::optional<int> lead = ReadEscape();
+        if (!lead) {
+            if (m_pos < m_text.size())
+                m_out += m_text.at(m_pos++);
             continue;
         }
-        if (lead < 0x80) {
-            m_out += QChar(lead);
+        if (*lead < 0x80) {
+            m_out += QChar(*lead);
             continue;
         }
-        int second = 0;
-        const Escape continuation = ReadEscape(second);
-        if (continuation == Escape::CutShort)
-            break;
-        if (continuation != Escape::Read)
+        const std::optional<int> second = ReadEscape();
+        if (!second)
             continue;
-        if (lead < 0xE0) {
-            m_out += QChar((lead * 64 + second % 64) % 2048);
+        if (*lead < 0xE0) {
+            m_out += QChar((*lead * 64 + *second % 64) % 2048);
             continue;
         }
-        int third = 0;
-        const Escape last = ReadEscape(third);
-        if (last == Escape::CutShort)
-            break;
-        if (last != Escape::Read)
+        const std::optional<int> third = ReadEscape();
+        if (!third)
             continue;
-        m_out += QChar((lead % 16) * 4096 + (second % 64) * 64 + third % 64);
+        m_out += QChar((*lead % 16) * 4096 + (*second % 64) * 64 + *third % 64);
     }
     return m_out;
 }
 
-// Reads "%XX" at the current position and moves past it when it is complete and hexadecimal.
-PercentUtf8Decoder::Escape PercentUtf8Decoder::ReadEscape(int& byte) {
+// The byte of a "%XX" escape at the current position, moving past it. Nothing when there is
+// no escape there or it is not hexadecimal (the position stays), or when the text ends inside
+// it (the position moves to the end, dropping the rest).
+std::optional<int> PercentUtf8Decoder::ReadEscape() {
     if (m_pos >= m_text.size() || m_text.at(m_pos) != u'%')
-        return Escape::Absent;
-    if (m_pos + 2 >= m_text.size())
-        return Escape::CutShort;
+        return std::nullopt;
+    if (m_pos + 2 >= m_text.size()) {
+        m_pos = m_text.size();
+        return std::nullopt;
+    }
     const int high = HexValue(m_text.at(m_pos + 1));
     const int low = HexValue(m_text.at(m_pos + 2));
     if (high < 0 || low < 0)
-        return Escape::NotHex;
-    byte = high * 16 + low;
+        return std::nullopt;
     m_pos += 3;
-    return Escape::Read;
+    return high * 16 + low;
 }
 
 int PercentUtf8Decoder::HexValue(QChar ch) {

@@ -29,6 +29,9 @@ void TestEncodings::urlDecodeUtf8_data() {
     QTest::newRow("three bytes then letter") << u"%E4%BD%A0a"_s << u"你a"_s;
     QTest::newRow("chinese name") << u"%E6%98%9F%E5%B9%95x"_s << u"星幕x"_s;
     QTest::newRow("highest three-byte") << u"%EF%BF%BD"_s << QString(QChar(0xFFFD));
+    // Four-byte sequences are not recognised: the lead is read as a three-byte one and the
+    // stray fourth byte is dropped.
+    QTest::newRow("four-byte sequence") << u"%F0%9F%98%80"_s << QString(QChar(0x07D8));
     QTest::newRow("escaped percent and plus") << u"%25%2B"_s << u"%+"_s;
     QTest::newRow("unescaped text keeps non-ASCII") << u"你%41"_s << u"你A"_s;
 
