@@ -1,0 +1,412 @@
+#include "test_environment.h"
+
+#include "local_http_server.h"
+#include "log_capture.h"
+#include "net/http_exchange.h"
+#include "net/http_status_text.h"
+#include "raw_http_server.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(ExchangeKind)
+
+// The request recipe as it reaches a server on 127.0.0.1, and what it makes of the answers.
+class TestHttpExchange final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void sendsLinesOfItsKind_data();
+    void sendsLinesOfItsKind();
+    void outsideTextCannotAddLines();
+    void refusesMalformedHost_data();
+    void refusesMalformedHost();
+
+    void handlesAnswers_data();
+    void handlesAnswers();
+    void endsSilentServerAtTransferLimit();
+    void failedConnectionsAreLogged_data();
+    void failedConnectionsAreLogged();
+
+    void streamsInSmallPieces();
+    void streamStopsWhenSinkRefuses();
+    void failureAnswerNeverOpensSink();
+    void measuresWithoutDownloading_data();
+    void measuresWithoutDownloading();
+    void runsOnWorkerThread();
+
+    void decodesUtf8Reply();
+    void statusTexts_data();
+    void statusTexts();
+
+private:
+    LocalHttpServer m_server;
+};
+
+namespace {
+
+const QByteArray kLargeBody = [] {
+    QByteArray body;
+    for (int i = 0; body.size() < 3 * 1024 * 1024 + 17; ++i)
+        body += QByteArray::number(i) + ',';
+    return body;
+}();
+
+constexpr qint64 kCap = 4 * 1024 * 1024;
+
+const QByteArray kUserAgent =
+    "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)";
+
+const QByteArray kOkAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+
+ExchangeRequest Request(const QString& host, const QString& path,
+                        ExchangeKind kind = ExchangeKind::UpdateCheck) {
+    ExchangeRequest request;
+    request.kind = kind;
+    request.host = host;
+    request.objectPath = path;
+    request.referrer = u"http://"_s + host + u'/' + path;
+    return request;
+}
+
+// Lines that follow the recipe's: bodies are asked for uncompressed, and the network layer
+// names a language of its own.
+bool IsLayerLine(const QByteArray& line) {
+    return line == "Accept-Encoding: identity" || line.startsWith("Accept-Language: ");
+}
+
+} // namespace
+
+void TestHttpExchange::initTestCase() {
+    httplib::Server& routes = m_server.Routes();
+    routes.Get("/ok", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<reply>星幕</reply>", "text/xml; charset=utf-8");
+    });
+    routes.Get("/empty", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("", "text/plain");
+    });
+    routes.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+        response.status = 404;
+        response.set_content("<html>not here</html>", "text/html");
+    });
+    routes.Get("/garbage", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<<not xml at all", "text/xml");
+    });
+    routes.Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect(m_server.Address(u"ok"_s).toStdString(), 301);
+    });
+    routes.Get("/forbidden",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 403; });
+    routes.Get("/large", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kLargeBody.toStdString(), "application/octet-stream");
+    });
+    routes.Get("/at-cap", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(kCap, 'x'), "text/plain");
+    });
+    routes.Get("/over-cap", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(kCap + 1, 'x'), "text/plain");
+    });
+    routes.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [](size_t offset, httplib::DataSink& sink) {
+                                                  if (offset >= 4096) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  const std::string piece(1024, 'c');
+                                                  return sink.write(piece.data(), piece.size());
+                                              });
+    });
+    QVERIFY(m_server.Start());
+}
+
+void TestHttpExchange::sendsLinesOfItsKind_data() {
+    QTest::addColumn<ExchangeKind>("kind");
+    QTest::addColumn<QList<QByteArray>>("optional");
+
+    const QByteArray charset = "Accept-Charset: utf-8";
+    const QByteArray noCache = "Cache-Control: no-cache";
+    QTest::newRow("update check") << ExchangeKind::UpdateCheck
+                                  << QList<QByteArray>{charset, noCache};
+    QTest::newRow("size probe") << ExchangeKind::SizeProbe << QList<QByteArray>{};
+    QTest::newRow("download") << ExchangeKind::Download << QList<QByteArray>{noCache};
+    QTest::newRow("logout") << ExchangeKind::Logout << QList<QByteArray>{noCache};
+    QTest::newRow("room search") << ExchangeKind::RoomSearch << QList<QByteArray>{charset, noCache};
+    QTest::newRow("network check") << ExchangeKind::NetCheck << QList<QByteArray>{noCache};
+}
+
+void TestHttpExchange::sendsLinesOfItsKind() {
+    QFETCH(ExchangeKind, kind);
+    QFETCH(QList<QByteArray>, optional);
+    RawHttpServer server(RawHttpServer::Mode::Answer, kOkAnswer);
+    ExchangeRequest request = Request(server.Host(), u"api/update.php?v=1.0500"_s, kind);
+    request.cookie = u"_mxuser=12|%E5%BC%A0|9; sid=abc"_s;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(reply.ok);
+    QCOMPARE(reply.body, QByteArray("ok"));
+    QCOMPARE(server.Requests().size(), 1);
+    const QList<QByteArray> lines = server.Requests().first();
+    const QByteArray host = server.Host().toLatin1();
+    QList<QByteArray> expected = {
+        "GET /api/update.php?v=1.0500 HTTP/1.1",
+        "Referer: http://" + host + "/api/update.php?v=1.0500",
+        "Accept: */*",
+        kUserAgent,
+        "Host: " + host,
+    };
+    expected += optional;
+    expected.append("Connection: close");
+    if (kind == ExchangeKind::Logout)
+        expected.append("cookie: _mxuser=12|%E5%BC%A0|9; sid=abc");
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    for (const QByteArray& extra : lines.mid(expected.size()))
+        QVERIFY2(IsLayerLine(extra), extra.constData());
+}
+
+void TestHttpExchange::outsideTextCannotAddLines() {
+    RawHttpServer server(RawHttpServer::Mode::Answer, kOkAnswer);
+    ExchangeRequest request = Request(server.Host(), u"logout.php"_s, ExchangeKind::Logout);
+    request.referrer = u"http://x/\r\nX-Injected: 1"_s;
+    request.cookie = u"a=b\r\nX-Injected: 2"_s;
+
+    QVERIFY(RunExchange(request).ok);
+
+    const QList<QByteArray> lines = server.Requests().value(0);
+    QVERIFY(lines.contains("Referer: http://x/X-Injected: 1"));
+    QVERIFY(lines.contains("cookie: a=bX-Injected: 2"));
+    for (const QByteArray& line : lines)
+        QVERIFY2(!line.startsWith("X-Injected"), line.constData());
+}
+
+void TestHttpExchange::refusesMalformedHost_data() {
+    QTest::addColumn<QString>("host");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("port only") << u":8765"_s;
+    QTest::newRow("port zero") << u"127.0.0.1:0"_s;
+    QTest::newRow("port too large") << u"127.0.0.1:65536"_s;
+    QTest::newRow("port not a number") << u"127.0.0.1:http"_s;
+    QTest::newRow("user part") << u"user@127.0.0.1"_s;
+    QTest::newRow("path in host") << u"127.0.0.1/other"_s;
+    QTest::newRow("space") << u"local host"_s;
+}
+
+void TestHttpExchange::refusesMalformedHost() {
+    QFETCH(QString, host);
+    const ExchangeReply reply = RunExchange(Request(host, u"ok"_s));
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.status, 0);
+}
+
+void TestHttpExchange::handlesAnswers_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("text") << u"ok"_s << true << 200 << QByteArray("<reply>星幕</reply>");
+    QTest::newRow("empty body") << u"empty"_s << true << 200 << QByteArray();
+    QTest::newRow("garbage is still an answer")
+        << u"garbage"_s << true << 200 << QByteArray("<<not xml at all");
+    QTest::newRow("404 with a body") << u"missing"_s << false << 404 << QByteArray();
+    QTest::newRow("403 without body") << u"forbidden"_s << false << 403 << QByteArray();
+    QTest::newRow("redirect is not followed") << u"moved"_s << false << 301 << QByteArray();
+    QTest::newRow("text at the cap") << u"at-cap"_s << true << 200 << QByteArray(kCap, 'x');
+    QTest::newRow("text over the cap") << u"over-cap"_s << false << 200 << QByteArray();
+}
+
+void TestHttpExchange::handlesAnswers() {
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    LogCapture log;
+    ExchangeRequest request = Request(m_server.Host(), path);
+    request.maxBodySize = kCap;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QCOMPARE(reply.ok, ok);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.body, body);
+    // Failure answers are the caller's to log; only the cap explains itself.
+    QCOMPARE(log.Lines().size(), path == u"over-cap" ? 1 : 0);
+}
+
+void TestHttpExchange::endsSilentServerAtTransferLimit() {
+    LogCapture log;
+    RawHttpServer server(RawHttpServer::Mode::NeverAnswer);
+    ExchangeRequest request = Request(server.Host(), u"update.php"_s);
+    request.transferLimit = 300ms;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.status, 0);
+    QCOMPARE(server.Requests().size(), 1);
+    QCOMPARE(log.Lines().size(), 1);
+}
+
+void TestHttpExchange::failedConnectionsAreLogged_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::newRow("server closes at once") << true;
+    QTest::newRow("nobody listens") << false;
+}
+
+void TestHttpExchange::failedConnectionsAreLogged() {
+    QFETCH(bool, listening);
+    LogCapture log;
+    QString host;
+    {
+        RawHttpServer server(RawHttpServer::Mode::CloseAtOnce);
+        host = server.Host();
+        if (listening) {
+            const ExchangeReply reply = RunExchange(Request(host, u"update.php"_s));
+            QVERIFY(!reply.ok);
+            QCOMPARE(reply.status, 0);
+        }
+    }
+    if (!listening) {
+        const ExchangeReply reply = RunExchange(Request(host, u"update.php"_s));
+        QVERIFY(!reply.ok);
+        QCOMPARE(reply.status, 0);
+    }
+
+    const QStringList lines = log.Lines();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY(!lines.first().isEmpty());
+    QVERIFY(lines.first().size() <= 63);
+}
+
+void TestHttpExchange::streamsInSmallPieces() {
+    ExchangeRequest request = Request(m_server.Host(), u"large"_s, ExchangeKind::Download);
+    request.body = ExchangeRequest::Body::Stream;
+    int opened = 0;
+    QByteArray received;
+    qsizetype largestPiece = 0;
+    request.openSink = [&] {
+        ++opened;
+        return true;
+    };
+    request.writePiece = [&](QByteArrayView piece) {
+        largestPiece = std::max(largestPiece, piece.size());
+        received += piece;
+        return true;
+    };
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(reply.ok);
+    QCOMPARE(opened, 1);
+    QVERIFY(largestPiece <= 1024);
+    QVERIFY(received == kLargeBody);
+    QVERIFY(reply.body.isEmpty());
+}
+
+void TestHttpExchange::streamStopsWhenSinkRefuses() {
+    ExchangeRequest request = Request(m_server.Host(), u"large"_s, ExchangeKind::Download);
+    request.body = ExchangeRequest::Body::Stream;
+    qint64 written = 0;
+    request.writePiece = [&](QByteArrayView piece) {
+        written += piece.size();
+        return written < 10 * 1024;
+    };
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.status, 200);
+    QVERIFY(written < kLargeBody.size());
+}
+
+void TestHttpExchange::failureAnswerNeverOpensSink() {
+    ExchangeRequest request = Request(m_server.Host(), u"missing"_s, ExchangeKind::Download);
+    request.body = ExchangeRequest::Body::Stream;
+    bool touched = false;
+    request.openSink = [&] {
+        return touched = true;
+    };
+    request.writePiece = [&](QByteArrayView) {
+        return touched = true;
+    };
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.status, 404);
+    QVERIFY(!touched);
+}
+
+void TestHttpExchange::measuresWithoutDownloading_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("least");
+    QTest::addColumn<qint64>("most");
+    QTest::newRow("declared length")
+        << u"large"_s << qint64(kLargeBody.size()) << qint64(kLargeBody.size());
+    QTest::newRow("chunked") << u"chunked"_s << qint64(1) << qint64(4096);
+    QTest::newRow("empty") << u"empty"_s << qint64(0) << qint64(0);
+}
+
+void TestHttpExchange::measuresWithoutDownloading() {
+    QFETCH(QString, path);
+    QFETCH(qint64, least);
+    QFETCH(qint64, most);
+    ExchangeRequest request = Request(m_server.Host(), path, ExchangeKind::SizeProbe);
+    request.body = ExchangeRequest::Body::Measure;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(reply.ok);
+    QVERIFY2(reply.measured >= least && reply.measured <= most,
+             QByteArray::number(reply.measured).constData());
+    QVERIFY(reply.body.isEmpty());
+}
+
+void TestHttpExchange::runsOnWorkerThread() {
+    ExchangeReply reply;
+    const std::unique_ptr<QThread> worker(
+        QThread::create([&] { reply = RunExchange(Request(m_server.Host(), u"ok"_s)); }));
+    worker->start();
+    QVERIFY(worker->wait(20000));
+
+    QVERIFY(reply.ok);
+    QCOMPARE(reply.body, QByteArray("<reply>星幕</reply>"));
+}
+
+void TestHttpExchange::decodesUtf8Reply() {
+    const ExchangeReply reply = RunExchange(Request(m_server.Host(), u"ok"_s));
+    QCOMPARE(ReplyText(reply.body), u"<reply>星幕</reply>"_s);
+}
+
+void TestHttpExchange::statusTexts_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("200") << 200 << u"请求成功，所请求信息在响应消息中返回"_s;
+    QTest::newRow("301") << 301 << u"所请求的对象己永久性迁移"_s;
+    QTest::newRow("400") << 400 << u"服务器无法理解相应请求的普通错误"_s;
+    QTest::newRow("404") << 404 << u"服务器上不存在所请求的文档"_s;
+    QTest::newRow("405") << 405 << u"服务器不支持的请求方法"_s;
+    QTest::newRow("500") << 500 << u"未知的服务器错误"_s;
+    QTest::newRow("502") << 502 << u"网关错误"_s;
+    QTest::newRow("503") << 503 << u"超出服务器能力范围"_s;
+    QTest::newRow("403") << 403 << u"0x193"_s;
+    QTest::newRow("upper-case digits") << 1000 << u"0x3E8"_s;
+    QTest::newRow("zero") << 0 << u"0x0"_s;
+}
+
+void TestHttpExchange::statusTexts() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QCOMPARE(HttpStatusText(code), text);
+}
+
+VELORA_TEST_MAIN(TestHttpExchange)
+#include "test_http_exchange.moc"
