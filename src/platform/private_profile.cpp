@@ -1,13 +1,11 @@
 #include "private_profile.h"
 
 #include <QFile>
-#include <QList>
+#include <QFileInfo>
 #include <QSaveFile>
-#include <QtEndian>
 
-#include <algorithm>
+#include <cstdint>
 #include <optional>
-#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -15,249 +13,152 @@ namespace {
 
 enum class Encoding { Utf8, Utf16Le };
 
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-constexpr char kUtf16LeBom[] = "\xFF\xFE";
-
-struct Line {
-    QByteArray body; // raw bytes without the line end
-    QByteArray end;  // raw "\r\n" or "\n"; empty on a last line without one
-    QString text;    // the body as the parser sees it
-};
-
-// A file split into lines whose raw bytes are kept, so that writing one line leaves every
-// other byte as it was, even in lines that are not valid text.
-struct Document {
+// The file's bytes as they are. Every edit splices new bytes between untouched ones, so lines
+// the edit is not about stay byte-for-byte what they were, whatever they hold.
+struct IniText {
+    QByteArray bytes;
     Encoding encoding = Encoding::Utf8;
-    QByteArray bom;
-    QList<Line> lines;
-    QByteArray oddTail; // a last lone byte of a UTF-16 file
+    qsizetype bodyStart = 0; // after the byte order mark
+    qsizetype bodyEnd = 0;   // after the last whole character unit
 };
 
-enum class LoadResult { Loaded, Missing, Unusable };
-
-// Where a key lives: the first matching section and, inside it, the first matching key.
-struct Location {
-    qsizetype header = -1;
-    qsizetype lastKey = -1;
-    qsizetype key = -1;
-    QString value;
+// Byte offsets of one line: its content, then its line end (none on a last unterminated line).
+struct Line {
+    qsizetype begin = 0;
+    qsizetype contentEnd = 0;
+    qsizetype end = 0;
 };
+
+enum class EntryKind { Other, Section, Key };
 
 struct Entry {
-    QString key;
+    EntryKind kind = EntryKind::Other;
+    QString name;
     QString value;
 };
 
-// UTF-16 is decoded unit by unit, so that even unpaired surrogates survive a round trip.
-QString Decode(const QByteArray& bytes, Encoding encoding) {
-    if (encoding == Encoding::Utf8)
-        return QString::fromUtf8(bytes);
-    QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        text[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 * i));
+// Where a section and a key of it are, as far as the file has them.
+struct Location {
+    std::optional<Line> header;
+    std::optional<Line> lastKey;
+    std::optional<Line> key;
+    Entry keyEntry;
+};
+
+int UnitSize(Encoding encoding) {
+    return encoding == Encoding::Utf16Le ? 2 : 1;
+}
+
+IniText MakeText(const QByteArray& bytes) {
+    IniText text{bytes, Encoding::Utf8, 0, bytes.size()};
+    if (bytes.startsWith("\xFF\xFE")) {
+        text.encoding = Encoding::Utf16Le;
+        text.bodyStart = 2;
+        text.bodyEnd = 2 + (bytes.size() - 2) / 2 * 2;
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text.bodyStart = 3;
+    }
     return text;
 }
 
-QByteArray Encode(const QString& text, Encoding encoding) {
+char16_t UnitAt(const IniText& text, qsizetype offset) {
+    const auto low = static_cast<unsigned char>(text.bytes[offset]);
+    if (text.encoding == Encoding::Utf8)
+        return low;
+    const auto high = static_cast<unsigned char>(text.bytes[offset + 1]);
+    return static_cast<char16_t>(low | high << 8);
+}
+
+Line NextLine(const IniText& text, qsizetype begin) {
+    const int unit = UnitSize(text.encoding);
+    for (qsizetype at = begin; at < text.bodyEnd; at += unit) {
+        if (UnitAt(text, at) != u'\n')
+            continue;
+        const bool crlf = at > begin && UnitAt(text, at - unit) == u'\r';
+        return {begin, crlf ? at - unit : at, at + unit};
+    }
+    return {begin, text.bodyEnd, text.bodyEnd};
+}
+
+QString Decode(const IniText& text, const Line& line) {
+    if (text.encoding == Encoding::Utf8)
+        return QString::fromUtf8(text.bytes.constData() + line.begin, line.contentEnd - line.begin);
+    QString decoded;
+    decoded.reserve((line.contentEnd - line.begin) / 2);
+    for (qsizetype at = line.begin; at < line.contentEnd; at += 2)
+        decoded += QChar(UnitAt(text, at));
+    return decoded;
+}
+
+QByteArray Encode(const QString& value, Encoding encoding) {
     if (encoding == Encoding::Utf8)
-        return text.toUtf8();
-    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<quint16>(text[i].unicode(), bytes.data() + 2 * i);
+        return value.toUtf8();
+    QByteArray encoded;
+    encoded.reserve(value.size() * 2);
+    for (const QChar ch : value) {
+        encoded += static_cast<char>(ch.unicode() & 0xFF);
+        encoded += static_cast<char>(ch.unicode() >> 8);
+    }
+    return encoded;
+}
+
+Entry Classify(const QString& line) {
+    const QString trimmed = line.trimmed();
+    if (trimmed.startsWith(u'[')) {
+        const qsizetype close = trimmed.indexOf(u']');
+        if (close < 0)
+            return {};
+        return {EntryKind::Section, trimmed.mid(1, close - 1).trimmed(), {}};
+    }
+    if (trimmed.startsWith(u';'))
+        return {};
+    const qsizetype equals = trimmed.indexOf(u'=');
+    if (equals <= 0)
+        return {};
+    return {EntryKind::Key, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed()};
+}
+
+bool SameName(const QString& left, const QString& right) {
+    return QString::compare(left, right, Qt::CaseInsensitive) == 0;
+}
+
+// Looks only at the first section of that name; keys of later duplicates are never seen.
+Location Locate(const IniText& text, const QString& section, const QString& key) {
+    Location found;
+    for (qsizetype at = text.bodyStart; at < text.bodyEnd;) {
+        const Line line = NextLine(text, at);
+        at = line.end;
+        Entry entry = Classify(Decode(text, line));
+        if (entry.kind == EntryKind::Section) {
+            if (found.header)
+                break;
+            if (SameName(entry.name, section))
+                found.header = line;
+        } else if (found.header && entry.kind == EntryKind::Key) {
+            found.lastKey = line;
+            if (!found.key && SameName(entry.name, key)) {
+                found.key = line;
+                found.keyEntry = std::move(entry);
+            }
+        }
+    }
+    return found;
+}
+
+// The whole file, or nothing when it is missing, not a plain file, unreadable or too large.
+std::optional<QByteArray> ReadFileBytes(const QString& filePath) {
+    if (!QFileInfo(filePath).isFile())
+        return std::nullopt;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(PrivateProfile::kMaxFileSize + 1);
+    if (bytes.size() > PrivateProfile::kMaxFileSize || file.error() != QFileDevice::NoError)
+        return std::nullopt;
     return bytes;
 }
 
-// Text as a C string would see it: a NUL ends it.
-QString ParsedText(const QString& decoded) {
-    const qsizetype nul = decoded.indexOf(QChar(0));
-    return nul < 0 ? decoded : decoded.left(nul);
-}
-
-// Splits at "\n"; a "\r" right before it belongs to the line end.
-template <typename Text, typename Unit>
-QList<std::pair<Text, Text>> SplitLines(const Text& content, Unit newline, Unit carriageReturn) {
-    QList<std::pair<Text, Text>> lines;
-    qsizetype start = 0;
-    while (start < content.size()) {
-        const qsizetype newlineAt = content.indexOf(newline, start);
-        const qsizetype next = newlineAt < 0 ? content.size() : newlineAt + 1;
-        qsizetype bodyEnd = newlineAt < 0 ? content.size() : newlineAt;
-        if (newlineAt >= 0 && bodyEnd > start && content.at(bodyEnd - 1) == carriageReturn)
-            --bodyEnd;
-        lines.append({content.mid(start, bodyEnd - start), content.mid(bodyEnd, next - bodyEnd)});
-        start = next;
-    }
-    return lines;
-}
-
-Document Parse(const QByteArray& bytes) {
-    Document document;
-    if (bytes.startsWith(kUtf16LeBom)) {
-        document.encoding = Encoding::Utf16Le;
-        document.bom = bytes.left(2);
-        QByteArray units = bytes.mid(2);
-        if (units.size() % 2 != 0) {
-            document.oddTail = units.right(1);
-            units.chop(1);
-        }
-        for (const auto& [body, end] : SplitLines(Decode(units, Encoding::Utf16Le), u'\n', u'\r'))
-            document.lines.append({Encode(body, Encoding::Utf16Le), Encode(end, Encoding::Utf16Le),
-                                   ParsedText(body)});
-        return document;
-    }
-    if (bytes.startsWith(kUtf8Bom))
-        document.bom = bytes.left(3);
-    for (const auto& [body, end] : SplitLines(bytes.mid(document.bom.size()), '\n', '\r'))
-        document.lines.append({body, end, ParsedText(QString::fromUtf8(body))});
-    return document;
-}
-
-QByteArray Serialize(const Document& document) {
-    QByteArray bytes = document.bom;
-    for (const Line& line : document.lines)
-        bytes += line.body + line.end;
-    return bytes + document.oddTail;
-}
-
-LoadResult LoadDocument(const QString& filePath, Document& document) {
-    QFile file(filePath);
-    if (!file.exists())
-        return LoadResult::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Unusable;
-    const QByteArray bytes = file.read(PrivateProfile::kMaxFileSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > PrivateProfile::kMaxFileSize)
-        return LoadResult::Unusable;
-    document = Parse(bytes);
-    return LoadResult::Loaded;
-}
-
-std::optional<QString> SectionName(const QString& text) {
-    const QString trimmed = text.trimmed();
-    const qsizetype close = trimmed.lastIndexOf(u']');
-    if (!trimmed.startsWith(u'[') || close < 0)
-        return std::nullopt;
-    return trimmed.mid(1, close - 1).trimmed();
-}
-
-std::optional<Entry> KeyLine(const QString& text) {
-    const qsizetype equals = text.indexOf(u'=');
-    if (equals < 0)
-        return std::nullopt;
-    Entry entry{text.left(equals).trimmed(), text.mid(equals + 1).trimmed()};
-    if (entry.key.isEmpty())
-        return std::nullopt;
-    return entry;
-}
-
-Location Locate(const Document& document, const QString& section, const QString& key) {
-    Location at;
-    bool inside = false;
-    for (qsizetype i = 0; i < document.lines.size(); ++i) {
-        const QString& text = document.lines.at(i).text;
-        if (const auto name = SectionName(text)) {
-            if (at.header >= 0)
-                break;
-            inside = name->compare(section, Qt::CaseInsensitive) == 0;
-            if (inside)
-                at.header = i;
-            continue;
-        }
-        const auto entry = inside ? KeyLine(text) : std::nullopt;
-        if (!entry)
-            continue;
-        at.lastKey = i;
-        if (at.key < 0 && entry->key.compare(key, Qt::CaseInsensitive) == 0) {
-            at.key = i;
-            at.value = entry->value;
-        }
-    }
-    return at;
-}
-
-QString Unquote(const QString& value) {
-    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-                        value.back() == value.front();
-    return quoted ? value.mid(1, value.size() - 2) : value;
-}
-
-// As a buffer of bufferSize characters with its terminator holds it, without leaving half
-// of a surrogate pair at the end.
-QString CutToBuffer(QString value, int bufferSize) {
-    const qsizetype room = std::max(0, bufferSize - 1);
-    if (value.size() > room) {
-        value.truncate(room);
-        if (!value.isEmpty() && value.back().isHighSurrogate())
-            value.chop(1);
-    }
-    return value;
-}
-
-// The platform function strips them from a default it hands back.
-QString WithoutTrailingBlanks(QString text) {
-    while (!text.isEmpty() && text.back().isSpace())
-        text.chop(1);
-    return text;
-}
-
-int LeadingInteger(const QString& text) {
-    const bool negative = text.startsWith(u'-');
-    quint32 magnitude = 0;
-    for (qsizetype i = negative ? 1 : 0; i < text.size(); ++i) {
-        const char16_t unit = text.at(i).unicode();
-        if (unit < u'0' || unit > u'9')
-            break;
-        // Wraps on overflow like the unsigned arithmetic of the platform's conversion.
-        magnitude = magnitude * 10 + (unit - u'0');
-    }
-    return static_cast<int>(negative ? 0u - magnitude : magnitude);
-}
-
-bool BreaksLine(const QString& text) {
-    return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar(0));
-}
-
-bool IsWritableSection(const QString& section) {
-    return !section.isEmpty() && !BreaksLine(section) && !section.contains(u']');
-}
-
-bool IsWritableKey(const QString& key) {
-    return !key.isEmpty() && !BreaksLine(key) && !key.contains(u'=') && !key.startsWith(u'[');
-}
-
-// Byte offset just past the "=" of a key line.
-qsizetype AfterEquals(const Line& line, Encoding encoding) {
-    if (encoding == Encoding::Utf8)
-        return line.body.indexOf('=') + 1;
-    return (line.text.indexOf(u'=') + 1) * 2;
-}
-
-void InsertLine(Document& document, qsizetype index, const QString& text) {
-    const QByteArray lineEnd = Encode(u"\r\n"_s, document.encoding);
-    if (index > 0 && document.lines[index - 1].end.isEmpty())
-        document.lines[index - 1].end = lineEnd;
-    document.lines.insert(index, {Encode(text, document.encoding), lineEnd, text});
-}
-
-void SetValue(Document& document, const QString& section, const QString& key,
-              const QString& value) {
-    const Location at = Locate(document, section, key);
-    if (at.key >= 0) {
-        Line& line = document.lines[at.key];
-        line.body =
-            line.body.left(AfterEquals(line, document.encoding)) + Encode(value, document.encoding);
-        return;
-    }
-    const QString entry = key + u'=' + value;
-    if (at.header >= 0) {
-        InsertLine(document, std::max(at.header, at.lastKey) + 1, entry);
-        return;
-    }
-    InsertLine(document, document.lines.size(), u'[' + section + u']');
-    InsertLine(document, document.lines.size(), entry);
-}
-
-bool SaveBytes(const QString& filePath, const QByteArray& bytes) {
+bool WriteFileBytes(const QString& filePath, const QByteArray& bytes) {
     QSaveFile file(filePath);
     // A folder that allows no new files still lets an existing file be rewritten in place.
     file.setDirectWriteFallback(true);
@@ -270,19 +171,110 @@ bool SaveBytes(const QString& filePath, const QByteArray& bytes) {
     return file.commit();
 }
 
+std::optional<QString> FindValue(const QString& section, const QString& key,
+                                 const QString& filePath) {
+    if (section.isEmpty() || key.isEmpty())
+        return std::nullopt;
+    const std::optional<QByteArray> bytes = ReadFileBytes(filePath);
+    if (!bytes)
+        return std::nullopt;
+    const Location found = Locate(MakeText(*bytes), section, key);
+    if (!found.key)
+        return std::nullopt;
+    return found.keyEntry.value;
+}
+
+// A value ends at a NUL, as a C string would, and loses one pair of matching quotes.
+QString StoredValue(QString value) {
+    const qsizetype nul = value.indexOf(QChar::Null);
+    if (nul >= 0)
+        value.truncate(nul);
+    const bool quoted = value.size() >= 2 && value.front() == value.back() &&
+                        (value.front() == u'"' || value.front() == u'\'');
+    return quoted ? value.mid(1, value.size() - 2) : value;
+}
+
+// The platform function strips them from a default it hands back.
+QString WithoutTrailingBlanks(QString value) {
+    while (!value.isEmpty() && value.back().isSpace())
+        value.chop(1);
+    return value;
+}
+
+int LeadingInteger(const QString& text) {
+    qsizetype at = 0;
+    const bool negative = text.startsWith(u'-');
+    if (negative)
+        ++at;
+    // Wraps around on overflow like the platform's own conversion.
+    std::uint32_t magnitude = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at)
+        magnitude = magnitude * 10u + static_cast<std::uint32_t>(text[at].unicode() - u'0');
+    return static_cast<int>(negative ? 0u - magnitude : magnitude);
+}
+
+bool HasLineBreaker(const QString& text) {
+    return text.contains(u'\r') || text.contains(u'\n') || text.contains(QChar::Null);
+}
+
+bool IsWritableSection(const QString& section) {
+    return !section.isEmpty() && section == section.trimmed() && !section.contains(u']') &&
+           !HasLineBreaker(section);
+}
+
+bool IsWritableKey(const QString& key) {
+    return !key.isEmpty() && key == key.trimmed() && !key.contains(u'=') && !key.startsWith(u'[') &&
+           !key.startsWith(u';') && !HasLineBreaker(key);
+}
+
+QByteArray LineEnd(Encoding encoding) {
+    return Encode(u"\r\n"_s, encoding);
+}
+
+bool EndsWithLineEnd(const IniText& text) {
+    const int unit = UnitSize(text.encoding);
+    return text.bodyEnd - unit >= text.bodyStart && UnitAt(text, text.bodyEnd - unit) == u'\n';
+}
+
+QByteArray Replaced(const IniText& text, const Line& line, const QByteArray& content) {
+    return text.bytes.left(line.begin) + content + text.bytes.mid(line.contentEnd);
+}
+
+QByteArray InsertedAfter(const IniText& text, const Line& line, const QByteArray& newLine) {
+    const QByteArray lineEnd = LineEnd(text.encoding);
+    const QByteArray missingEnd = line.contentEnd == line.end ? lineEnd : QByteArray();
+    return text.bytes.left(line.end) + missingEnd + newLine + lineEnd + text.bytes.mid(line.end);
+}
+
+QByteArray Appended(const IniText& text, const QByteArray& lines) {
+    const bool needsEnd = text.bodyEnd > text.bodyStart && !EndsWithLineEnd(text);
+    return text.bytes + (needsEnd ? LineEnd(text.encoding) : QByteArray()) + lines;
+}
+
+QByteArray WithValue(const IniText& text, const QString& section, const QString& key,
+                     const QString& value) {
+    const Location found = Locate(text, section, key);
+    if (found.key)
+        return Replaced(text, *found.key,
+                        Encode(found.keyEntry.name + u'=' + value, text.encoding));
+    const QByteArray keyLine = Encode(key + u'=' + value, text.encoding);
+    if (found.header)
+        return InsertedAfter(text, found.lastKey.value_or(*found.header), keyLine);
+    const QByteArray lineEnd = LineEnd(text.encoding);
+    return Appended(text,
+                    Encode(u'[' + section + u']', text.encoding) + lineEnd + keyLine + lineEnd);
+}
+
 } // namespace
 
 QString PrivateProfile::ReadString(const QString& section, const QString& key,
                                    const QString& defaultValue, const QString& filePath,
                                    int bufferSize) {
-    QString value = WithoutTrailingBlanks(defaultValue);
-    Document document;
-    if (LoadDocument(filePath, document) == LoadResult::Loaded) {
-        const Location at = Locate(document, section.trimmed(), key.trimmed());
-        if (at.key >= 0)
-            value = Unquote(at.value);
-    }
-    return CutToBuffer(value, bufferSize);
+    if (bufferSize <= 1)
+        return {};
+    const std::optional<QString> found = FindValue(section, key, filePath);
+    const QString value = found ? StoredValue(*found) : WithoutTrailingBlanks(defaultValue);
+    return value.left(bufferSize - 1);
 }
 
 int PrivateProfile::ReadInt(const QString& section, const QString& key, int defaultValue,
@@ -293,19 +285,26 @@ int PrivateProfile::ReadInt(const QString& section, const QString& key, int defa
 
 bool PrivateProfile::WriteString(const QString& section, const QString& key, const QString& value,
                                  const QString& filePath) {
-    const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
-    if (!IsWritableSection(sectionName) || !IsWritableKey(keyName) || BreaksLine(value))
+    if (!IsWritableSection(section) || !IsWritableKey(key) || HasLineBreaker(value))
         return false;
-
-    Document document;
-    if (LoadDocument(filePath, document) == LoadResult::Unusable)
+    const QFileInfo info(filePath);
+    QByteArray original;
+    if (info.exists()) {
+        if (!info.isFile() || !info.isWritable())
+            return false;
+        std::optional<QByteArray> bytes = ReadFileBytes(filePath);
+        if (!bytes)
+            return false;
+        original = std::move(*bytes);
+    }
+    const IniText text = MakeText(original);
+    // A UTF-16 file with half a character at its end is damaged; leave it alone.
+    if (text.bodyEnd != original.size())
         return false;
-    // A lone last byte would shift every unit appended after it.
-    if (!document.oddTail.isEmpty())
+    const QByteArray updated = WithValue(text, section, key, value);
+    if (updated.size() > kMaxFileSize)
         return false;
-
-    SetValue(document, sectionName, keyName, value);
-    const QByteArray bytes = Serialize(document);
-    return bytes.size() <= kMaxFileSize && SaveBytes(filePath, bytes);
+    if (info.exists() && updated == original)
+        return true;
+    return WriteFileBytes(filePath, updated);
 }

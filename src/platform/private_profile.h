@@ -6,10 +6,10 @@
 
 // Reads and writes ini files ("private profiles") with the rules the Windows profile
 // functions follow: sections and keys match case-insensitively, the first matching section
-// and the first matching key in it win, whitespace around keys and values is ignored and a
-// value in matching quotes loses them. Files are UTF-8; a UTF-16LE file with a byte-order
-// mark is read and written in its own encoding. A write changes only the line it concerns
-// and leaves every other byte of the file as it was.
+// and the first matching key in it win, whitespace around keys and values is ignored, a value
+// in matching quotes loses them and lines starting with ";" are comments. Files are UTF-8; a
+// UTF-16LE file with a byte-order mark is read and written in its own encoding. A write
+// changes only the line it concerns and leaves every other byte of the file as it was.
 class PrivateProfile final {
 public:
     // Files beyond this size are not parsed: reads see an empty file and writes fail.
@@ -27,10 +27,11 @@ public:
     static int ReadInt(const QString& section, const QString& key, int defaultValue,
                        const QString& filePath);
 
-    // Sets key=value in section, creating the file, the section or the key as needed; the
-    // file is replaced atomically. Fails for an empty section or key, for names or values
-    // that would break the line structure (line breaks, NUL, "]" in a section, "=" in a key),
-    // for an unreadable or oversized file and when the file cannot be written.
+    // Sets key=value in section, creating the file, the section or the key as needed; an
+    // existing key line becomes "<its key>=<value>". The file is replaced atomically. Fails for
+    // empty names, for names with blanks around them, for names or values that would break the
+    // line structure (line breaks, NUL, "]" in a section, "=" or a leading "[" or ";" in a key),
+    // for a read-only, unreadable or oversized file and when the file cannot be written.
     static bool WriteString(const QString& section, const QString& key, const QString& value,
                             const QString& filePath);
 

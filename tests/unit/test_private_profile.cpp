@@ -219,7 +219,7 @@ void TestPrivateProfile::writeString_data() {
         << QByteArray("[A]\r\nX=1\r\n[B]\r\nK=new\r\nY=2\r\n");
     QTest::newRow("matched ignoring case, file's names kept")
         << QByteArray("[base]\r\n  key = 1\r\n") << u"BASE"_s << u"KEY"_s << u"2"_s
-        << QByteArray("[base]\r\n  key =2\r\n");
+        << QByteArray("[base]\r\nkey=2\r\n");
     QTest::newRow("replaced line keeps its own line end")
         << QByteArray("[A]\nX=1\nY=2") << u"A"_s << u"Y"_s << u"3"_s << QByteArray("[A]\nX=1\nY=3");
     QTest::newRow("first of duplicate keys replaced")
@@ -292,6 +292,8 @@ void TestPrivateProfile::writeRefusesNamesThatBreakLines_data() {
     QTest::newRow("line end in key") << u"S"_s << u"K\nY"_s << u"v"_s;
     QTest::newRow("equals sign in key") << u"S"_s << u"K=Y"_s << u"v"_s;
     QTest::newRow("key looks like a section") << u"S"_s << u"[K]"_s << u"v"_s;
+    QTest::newRow("key looks like a comment") << u"S"_s << u";K"_s << u"v"_s;
+    QTest::newRow("key with blanks around") << u"S"_s << u" K"_s << u"v"_s;
     QTest::newRow("bracket in section") << u"S]\r\n[T"_s << u"K"_s << u"v"_s;
     QTest::newRow("line end in section") << u"S\nT"_s << u"K"_s << u"v"_s;
 }
@@ -370,6 +372,9 @@ void TestPrivateProfile::hostileFileIsReadAndKeptOnWrite_data() {
     QTest::newRow("invalid UTF-8 around")
         << QByteArray("\x80\xC3\r\n[S]\r\n\xFF\xFE\xFD=\xC0\r\nK=v\r\n[\xE5\xAF") << u"v"_s
         << QByteArray("\x80\xC3\r\n[S]\r\n\xFF\xFE\xFD=\xC0\r\nK=new\r\n[\xE5\xAF");
+    const QByteArray lineEnds(PrivateProfile::kMaxFileSize - 16, '\n');
+    QTest::newRow("a million empty lines") << QByteArray("[S]\r\nK=v\r\n" + lineEnds) << u"v"_s
+                                           << QByteArray("[S]\r\nK=new\r\n" + lineEnds);
     QTest::newRow("section header never closed")
         << QByteArray("[S\r\nK=v\r\n") << u"dflt"_s << QByteArray("[S\r\nK=v\r\n[S]\r\nK=new\r\n");
 }
