@@ -155,11 +155,11 @@ ExchangeReply ExchangeRun::Run() {
     m_result.headers = reply->rawHeaderPairs();
     // A failure status is the caller's to report; any other error is the platform's.
     const bool failureStatus = m_result.status != 0 && m_result.status != kStatusOk;
-    const bool platformError =
+    m_result.platformError =
         !m_stopped && !failureStatus && reply->error() != QNetworkReply::NoError;
-    if (platformError)
+    if (m_result.platformError)
         WriteLine(ErrorText(*reply).left(kMaxErrorText));
-    m_result.ok = !m_failed && !platformError && m_result.status == kStatusOk;
+    m_result.ok = !m_failed && !m_result.platformError && m_result.status == kStatusOk;
     if (!m_result.ok)
         m_result.body.clear();
     return m_result;
@@ -194,6 +194,9 @@ void ExchangeRun::OnHeaders() {
         if (m_request.openSink && !m_request.openSink())
             Stop(false);
         break;
+    case ExchangeRequest::Body::Ignore:
+        Stop(true);
+        break;
     case ExchangeRequest::Body::Read:
         break;
     }
@@ -217,7 +220,8 @@ void ExchangeRun::OnData() {
 }
 
 void ExchangeRun::ReadBody() {
-    if (m_stopped || m_failed || m_request.body == ExchangeRequest::Body::Measure)
+    if (m_stopped || m_failed || m_request.body == ExchangeRequest::Body::Measure ||
+        m_request.body == ExchangeRequest::Body::Ignore)
         return;
     char piece[kPieceSize];
     for (;;) {

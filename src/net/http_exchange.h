@@ -19,6 +19,7 @@ struct ExchangeRequest {
         Read,    // kept in the reply
         Measure, // only its size is estimated, nothing is downloaded
         Stream,  // handed piece by piece to writePiece, never held whole
+        Ignore,  // not read at all: the exchange ends at the status
     };
 
     ExchangeKind kind = ExchangeKind::UpdateCheck;
@@ -47,6 +48,8 @@ struct ExchangeReply {
     bool ok = false;
     // 0 when no answer arrived.
     int status = 0;
+    // The platform reported an error, and the log already says which.
+    bool platformError = false;
     QByteArray body;
     qint64 measured = 0;
     QList<QPair<QByteArray, QByteArray>> headers;

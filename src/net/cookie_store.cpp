@@ -1,0 +1,155 @@
+#include "cookie_store.h"
+
+#include "app/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<CookieStore*> s_installed{nullptr};
+
+// A cookie file of the site should stay far below this; a larger file is not ours.
+constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+bool IsExpired(const QNetworkCookie& cookie, const QDateTime& now) {
+    return !cookie.isSessionCookie() && cookie.expirationDate() < now;
+}
+
+bool IsSameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
+    return a.hasSameIdentifier(b) && a.value() == b.value() && a.isSecure() == b.isSecure() &&
+           a.isHttpOnly() == b.isHttpOnly() && a.sameSitePolicy() == b.sameSitePolicy() &&
+           a.isSessionCookie() == b.isSessionCookie() &&
+           (a.isSessionCookie() || a.expirationDate() == b.expirationDate());
+}
+
+} // namespace
+
+CookieStore::CookieStore(const QString& filePath, QObject* parent)
+    : QNetworkCookieJar(parent)
+    , m_filePath(filePath) {
+    Load();
+}
+
+CookieStore::~CookieStore() {
+    CookieStore* self = this;
+    s_installed.compare_exchange_strong(self, nullptr);
+}
+
+QString CookieStore::FileIn(const QString& installRoot) {
+    return installRoot + u"/VeloraCookies/CookieStore.txt"_s;
+}
+
+void CookieStore::Install(CookieStore* store) {
+    s_installed.store(store);
+}
+
+CookieStore* CookieStore::Installed() {
+    return s_installed.load();
+}
+
+QString CookieStore::CookieText(const QUrl& url, const QString& name) const {
+    QStringList pairs;
+    const QList<QNetworkCookie> cookies = cookiesForUrl(url);
+    for (const QNetworkCookie& cookie : cookies) {
+        if (name.isEmpty() || cookie.name() == name.toUtf8())
+            pairs.append(QString::fromUtf8(cookie.toRawForm(QNetworkCookie::NameAndValueOnly)));
+    }
+    return pairs.join(u"; "_s);
+}
+
+qsizetype CookieStore::IndexOf(const QNetworkCookie& cookie) const {
+    const QList<QNetworkCookie> cookies = allCookies();
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        if (cookies.at(i).hasSameIdentifier(cookie))
+            return i;
+    }
+    return -1;
+}
+
+bool CookieStore::insertCookie(const QNetworkCookie& cookie) {
+    const qsizetype index = IndexOf(cookie);
+    // An expired cookie is how a site deletes one.
+    if (IsExpired(cookie, QDateTime::currentDateTimeUtc())) {
+        if (index >= 0)
+            deleteCookie(cookie);
+        return false;
+    }
+    QList<QNetworkCookie> cookies = allCookies();
+    if (index >= 0 && IsSameCookie(cookies.at(index), cookie))
+        return false;
+    if (index >= 0)
+        cookies.replace(index, cookie);
+    else
+        cookies.append(cookie);
+    setAllCookies(cookies);
+    Save();
+    emit CookieAdded(cookie);
+    return true;
+}
+
+bool CookieStore::updateCookie(const QNetworkCookie& cookie) {
+    return IndexOf(cookie) >= 0 && insertCookie(cookie);
+}
+
+bool CookieStore::deleteCookie(const QNetworkCookie& cookie) {
+    const qsizetype index = IndexOf(cookie);
+    if (index < 0)
+        return false;
+    QList<QNetworkCookie> cookies = allCookies();
+    const QNetworkCookie removed = cookies.takeAt(index);
+    setAllCookies(cookies);
+    Save();
+    emit CookieRemoved(removed);
+    return true;
+}
+
+void CookieStore::Load() {
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileSize)
+        return;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<QNetworkCookie> cookies;
+    while (!file.atEnd()) {
+        const QList<QNetworkCookie> parsed =
+            QNetworkCookie::parseCookies(file.readLine().trimmed());
+        for (const QNetworkCookie& cookie : parsed) {
+            if (!cookie.isSessionCookie() && !IsExpired(cookie, now) && !cookie.domain().isEmpty())
+                cookies.append(cookie);
+        }
+    }
+    setAllCookies(cookies);
+}
+
+void CookieStore::Save() const {
+    if (!WriteFile())
+        WriteLine(u"无法保存Cookie文件：%1"_s.arg(m_filePath));
+}
+
+bool CookieStore::WriteFile() const {
+    // Cookies carry the user's login: only the user may read them.
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QFileInfo::exists(folder) &&
+        (!QDir().mkpath(folder) ||
+         !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner)))
+        return false;
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QList<QNetworkCookie> cookies = allCookies();
+    for (const QNetworkCookie& cookie : cookies) {
+        if (!cookie.isSessionCookie() && !IsExpired(cookie, now))
+            file.write(cookie.toRawForm(QNetworkCookie::Full) + '\n');
+    }
+    return file.commit() &&
+           QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QString>
+#include <QUrl>
+
+// The program's one cookie store: what the site has set, persisted in a file of the private
+// browser folder and answered synchronously for any address, before any page exists. Session
+// cookies live only as long as the process.
+//
+// The web engine's cookie store follows it: feed the engine Cookies() at start and connect
+// CookieAdded/CookieRemoved to it; hand the engine's own changes to insertCookie and
+// deleteCookie. A change that changes nothing emits nothing, so the two stores cannot echo
+// each other for ever.
+class CookieStore final : public QNetworkCookieJar {
+    Q_OBJECT
+
+public:
+    // Loads the file when it exists; a missing file is an empty store.
+    explicit CookieStore(const QString& filePath, QObject* parent = nullptr);
+    ~CookieStore() override;
+    Q_DISABLE_COPY_MOVE(CookieStore)
+
+    // The store file inside the private browser folder below installRoot.
+    static QString FileIn(const QString& installRoot);
+
+    // The process-wide store that the program's own exchanges read; none by default. A store
+    // that is destroyed while installed uninstalls itself.
+    static void Install(CookieStore* store);
+    static CookieStore* Installed();
+
+    QString FilePath() const { return m_filePath; }
+    QList<QNetworkCookie> Cookies() const { return allCookies(); }
+
+    // "name=value" pairs that a browser would send to url, joined by "; ", most specific path
+    // first; only the cookie called name when one is given.
+    QString CookieText(const QUrl& url, const QString& name = QString()) const;
+
+    bool insertCookie(const QNetworkCookie& cookie) override;
+    bool updateCookie(const QNetworkCookie& cookie) override;
+    bool deleteCookie(const QNetworkCookie& cookie) override;
+
+signals:
+    void CookieAdded(const QNetworkCookie& cookie);
+    void CookieRemoved(const QNetworkCookie& cookie);
+
+private:
+    void Load();
+    void Save() const;
+    bool WriteFile() const;
+    qsizetype IndexOf(const QNetworkCookie& cookie) const;
+
+    QString m_filePath;
+};
