@@ -1,0 +1,33 @@
+#pragma once
+
+#include "signer.h"
+#include "update_offer.h"
+
+#include <httplib.h>
+
+#include <string>
+
+// The web site as the program's own exchanges see it, on 127.0.0.1: the update query and its
+// files, the logout, the room search and the login monitor. The home site
+// (http://localhost:PORT) and the second site (http://127.0.0.1:PORT/) are the same server.
+class DemoSite final {
+public:
+    DemoSite(UpdateOffer offer, bool signReplies);
+
+    // port 0 picks a free port. Returns the port, or -1 when it cannot be had.
+    int Bind(int port);
+    void Run();
+
+private:
+    void AddRoutes();
+    void AnswerUpdate(const httplib::Request& request, httplib::Response& response) const;
+    void AnswerFile(const httplib::Request& request, httplib::Response& response) const;
+    void AnswerRoomSearch(const httplib::Request& request, httplib::Response& response) const;
+    std::string HostOf(const httplib::Request& request) const;
+
+    httplib::Server m_server;
+    UpdateOffer m_offer;
+    Signer m_signer;
+    bool m_signReplies;
+    int m_port = -1;
+};

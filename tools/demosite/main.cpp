@@ -1,0 +1,102 @@
+// The demo site: plays the web site for Velora on 127.0.0.1.
+//
+//   velora-demosite [--port N] [--update none|files|installer] [--version V]
+//                   [--files N --file-size BYTES] [--sign] [--print-public-key]
+//
+// --port 0 picks a free port. The chosen port is printed as "port N" once the site listens.
+
+#include "demo_site.h"
+#include "signer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Options {
+    int port = 8765;
+    UpdateOffer::Road road = UpdateOffer::Road::None;
+    std::string version = "1.0100";
+    int files = 0;
+    std::size_t fileSize = 0;
+    bool sign = false;
+    bool printPublicKey = false;
+};
+
+[[noreturn]] void Usage(const char* problem) {
+    std::fprintf(stderr,
+                 "velora-demosite: %s\n"
+                 "usage: velora-demosite [--port N] [--update none|files|installer] "
+                 "[--version V] [--files N --file-size BYTES] [--sign] [--print-public-key]\n",
+                 problem);
+    std::exit(2);
+}
+
+long Number(const char* text, long least, long most) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*text == '\0' || *end != '\0' || value < least || value > most)
+        Usage("a number is out of range");
+    return value;
+}
+
+UpdateOffer::Road RoadNamed(const std::string& name) {
+    if (name == "none")
+        return UpdateOffer::Road::None;
+    if (name == "files")
+        return UpdateOffer::Road::Files;
+    if (name == "installer")
+        return UpdateOffer::Road::Installer;
+    Usage("--update takes none, files or installer");
+}
+
+Options Parse(int argc, char* argv[]) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--sign") {
+            options.sign = true;
+        } else if (option == "--print-public-key") {
+            options.printPublicKey = true;
+        } else if (!hasValue) {
+            Usage("an option is unknown or lacks its value");
+        } else if (option == "--port") {
+            options.port = static_cast<int>(Number(argv[++i], 0, 65535));
+        } else if (option == "--update") {
+            options.road = RoadNamed(argv[++i]);
+        } else if (option == "--version") {
+            options.version = argv[++i];
+        } else if (option == "--files") {
+            options.files = static_cast<int>(Number(argv[++i], 1, 999));
+        } else if (option == "--file-size") {
+            options.fileSize = static_cast<std::size_t>(Number(argv[++i], 0, 1L << 30));
+        } else {
+            Usage("an option is unknown");
+        }
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const Options options = Parse(argc, argv);
+    if (options.printPublicKey) {
+        std::printf("%s\n", Signer::DemoKey().PublicKeyBase64().c_str());
+        return 0;
+    }
+    DemoSite site(UpdateOffer(options.road, options.version, options.files, options.fileSize),
+                  options.sign);
+    const int port = site.Bind(options.port);
+    if (port < 0) {
+        std::fprintf(stderr, "velora-demosite: cannot listen on 127.0.0.1:%d\n", options.port);
+        return 1;
+    }
+    std::printf("port %d\n", port);
+    std::fflush(stdout);
+    site.Run();
+    return 0;
+}
