@@ -73,6 +73,7 @@ private slots:
     void showsStillPictures_data();
     void showsStillPictures();
     void loadsWaitPictureFromSkinFolder();
+    void playsShippedWaitAnimation();
 
 private:
     struct Shown {
@@ -268,6 +269,24 @@ void TestPictureEx::loadsWaitPictureFromSkinFolder() {
     QVERIFY(picture.IsGif());
     QCOMPARE(picture.FrameCount(), 4);
     QDir::setCurrent(previous);
+}
+
+// The skin's own waiting animation goes through the walker and the decoder and moves.
+void TestPictureEx::playsShippedWaitAnimation() {
+    QFile file(qEnvironmentVariable("VELORA_TREE") + u"/Skin/Wait.gif"_s);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    CPictureEx picture;
+    std::vector<QImage> canvases;
+    connect(&picture, &CPictureEx::FrameShown, this,
+            [&canvases](int, unsigned, const QImage& canvas) { canvases.push_back(canvas); });
+    QCOMPARE(picture.LoadPicture(file.readAll()), 1);
+    QVERIFY(picture.FrameCount() > 1);
+    QCOMPARE(picture.StartPlayback(), 0);
+    picture.ResumePlayback();
+    QTRY_VERIFY(canvases.size() >= 3);
+    picture.StopPlayback();
+    QVERIFY(canvases[0] != canvases[1]);
+    QVERIFY(canvases[1] != canvases[2]);
 }
 
 VELORA_TEST_MAIN(TestPictureEx)
