@@ -96,8 +96,9 @@ class Installation:
 
     def start(self, desktop, executable="Velora"):
         env = dict(desktop.env, **self.env_overrides)
-        return subprocess.Popen([str(self.program / executable)], cwd="/", env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        with open(Path(self.temp.name) / "stderr.txt", "ab") as errors:
+            return subprocess.Popen([str(self.program / executable)], cwd="/", env=env,
+                                    stdout=subprocess.DEVNULL, stderr=errors)
 
     def log_text(self):
         log = self.program / "Log.txt"

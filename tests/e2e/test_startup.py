@@ -60,6 +60,12 @@ class StartupTest(unittest.TestCase):
         self.assertEqual(process.wait(30), 0)
         self.assertLogLines(["", BANNER, "启动程序", "读取规则文件失败", "退出程序", "", BANNER, ""])
 
+    def test_log_that_cannot_be_opened_leaves_the_program_running(self):
+        (self.install.program / "Log.txt").mkdir()
+        process = self.start()
+        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(list((self.install.program / "Log.txt").iterdir()), [])
+
     def test_second_copy_under_another_name_ends_without_logging(self):
         (self.install.program / "Velora.ini").unlink()
         first = self.start()
