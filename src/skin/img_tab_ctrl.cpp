@@ -176,7 +176,7 @@ void CImgTabCtrl::PaintItem(QPainter& painter, const QRect& itemRect, int index)
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, m_items.at(index));
 }
 
-void CImgTabCtrl::PaintHighlight(QPainter& painter, int left, int top, int right) const {
+void CImgTabCtrl::PaintHighlight(QPainter& painter, int left, int top, int right) {
     for (int line = 0; line < int(kHighlightColours.size()); ++line) {
         painter.setPen(kHighlightColours.at(line));
         HorizontalLine(painter, left + 3 - line, right - 2 + line, top + line);

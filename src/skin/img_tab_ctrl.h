@@ -51,7 +51,7 @@ private:
     QRect StripRect() const;
     void InvalidateItem(int index);
     void PaintItem(QPainter& painter, const QRect& itemRect, int index) const;
-    void PaintHighlight(QPainter& painter, int left, int top, int right) const;
+    static void PaintHighlight(QPainter& painter, int left, int top, int right);
     static void PaintFocusRect(QPainter& painter, const QRect& itemRect);
 
     QStringList m_items;
