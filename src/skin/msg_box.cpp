@@ -1,77 +1,58 @@
 #include "msg_box.h"
 
+#include "app/log.h"
+#include "msg_box_dlg.h"
 #include "msg_box_seam.h"
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QEventLoop>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ButtonChoice {
-    QMessageBox::StandardButton button;
-    int result;
-};
-
-QList<ButtonChoice> ButtonsFor(unsigned flags)
-{
-    using B = QMessageBox;
-    switch (flags & 15u) {
-    case MsgBoxFlags::kOkCancel:
-        return {{B::Ok, MsgBoxResult::kOk}, {B::Cancel, MsgBoxResult::kCancel}};
-    case MsgBoxFlags::kAbortRetryIgnore:
-        return {{B::Abort, MsgBoxResult::kAbort},
-                {B::Retry, MsgBoxResult::kRetry},
-                {B::Ignore, MsgBoxResult::kIgnore}};
-    case MsgBoxFlags::kYesNoCancel:
-        return {{B::Yes, MsgBoxResult::kYes},
-                {B::No, MsgBoxResult::kNo},
-                {B::Cancel, MsgBoxResult::kCancel}};
-    case MsgBoxFlags::kYesNo:
-        return {{B::Yes, MsgBoxResult::kYes}, {B::No, MsgBoxResult::kNo}};
-    case MsgBoxFlags::kRetryCancel:
-        return {{B::Retry, MsgBoxResult::kRetry}, {B::Cancel, MsgBoxResult::kCancel}};
-    default:
-        return {{B::Ok, MsgBoxResult::kOk}};
-    }
+// On the user-interface thread the box is modal and owned by the active window, which takes
+// its title when the caption is empty.
+int ShowModalBox(const QString& caption, const QString& text, unsigned flags) {
+    CMsgBoxDlg box(QApplication::activeWindow());
+    box.SetMessage(caption, text, flags);
+    box.exec();
+    return box.Answer();
 }
 
-QMessageBox::Icon IconFor(unsigned flags)
-{
-    switch (flags & ~15u) {
-    case MsgBoxFlags::kIconError:
-        return QMessageBox::Critical;
-    case MsgBoxFlags::kIconQuestion:
-        return QMessageBox::Question;
-    case MsgBoxFlags::kIconWarning:
-        return QMessageBox::Warning;
-    case MsgBoxFlags::kIconInformation:
-        return QMessageBox::Information;
-    default:
-        return QMessageBox::NoIcon;
-    }
+// A box asked for by a worker has no owner and blocks no window, as a box running on the
+// worker's own thread would: the program stays usable while the worker waits for the answer.
+int ShowOwnerlessBox(const QString& caption, const QString& text, unsigned flags) {
+    CMsgBoxDlg box;
+    box.SetMessage(caption, text, flags);
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec(QEventLoop::DialogExec);
+    return box.Answer();
 }
 
 } // namespace
 
-int MsgBox(const QString& caption, const QString& text, unsigned flags)
-{
+// Any thread may call MsgBox. A worker's box runs on the user-interface thread while the
+// worker blocks until the user answers, so the user-interface thread must never wait for a
+// worker that may show a message box, or both wait for ever.
+int MsgBox(const QString& caption, const QString& text, unsigned flags) {
     if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags}))
         return *answer;
 
-    QMessageBox box;
-    QWidget* owner = QApplication::activeWindow();
-    box.setWindowTitle(caption.isEmpty() && owner ? owner->windowTitle() : caption);
-    box.setText(text);
-    box.setIcon(IconFor(flags));
-    const QList<ButtonChoice> choices = ButtonsFor(flags);
-    for (const ButtonChoice& choice : choices)
-        box.addButton(choice.button);
-    box.exec();
-    for (const ButtonChoice& choice : choices) {
-        if (box.clickedButton() == box.button(choice.button))
-            return choice.result;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        WriteLine(caption + u": "_s + text);
+        return MsgBoxResult::kOk;
     }
-    return MsgBoxResult::kCancel;
+    if (QThread::currentThread() == app->thread())
+        return ShowModalBox(caption, text, flags);
+
+    int answer = MsgBoxResult::kNone;
+    QMetaObject::invokeMethod(
+        app, [&] { answer = ShowOwnerlessBox(caption, text, flags); },
+        Qt::BlockingQueuedConnection);
+    return answer;
 }

@@ -1,0 +1,181 @@
+#include "img_button.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A disabled button whose image has no disabled slice shows its normal slice faded.
+constexpr qreal kFadedOpacity = 0.5;
+
+QFont ButtonFont() {
+    QFont font(u"MS Shell Dlg 2"_s);
+    font.setPixelSize(11);
+    font.setWeight(QFont::Thin);
+    return font;
+}
+
+} // namespace
+
+CImgButton::CImgButton(QWidget* parent)
+    : QAbstractButton(parent)
+    , m_font(ButtonFont()) {
+    setMouseTracking(true);
+}
+
+CImgButton::~CImgButton() = default;
+
+bool CImgButton::SetSkinImage(const QString& path, int sliceCount) {
+    if (sliceCount < 1)
+        return false;
+    m_image = QImage(path);
+    m_sliceCount = sliceCount;
+    m_sliceWidth = m_image.width() / sliceCount;
+    setGeometry(QRect(pos(), QSize(m_sliceWidth, m_image.height())));
+    updateGeometry();
+    repaint();
+    return true;
+}
+
+void CImgButton::SetSelected(bool selected) {
+    m_selected = selected;
+    update();
+}
+
+void CImgButton::SetKeepBackground(bool keep) {
+    m_keepBackground = keep;
+    if (!keep)
+        m_background = QPixmap();
+}
+
+void CImgButton::SetTextRect(const QRect& rect) {
+    m_textRect = rect;
+    update();
+}
+
+CImgButton::Slice CImgButton::CurrentSlice() const {
+    if (!isEnabled())
+        return kDisabled;
+    if ((m_tracking && m_mouseDown) || m_selected)
+        return kPressed;
+    if (m_hover || m_tracking)
+        return kHover;
+    return kNormal;
+}
+
+QSize CImgButton::sizeHint() const {
+    return {m_sliceWidth, m_image.height()};
+}
+
+QPixmap CImgButton::GrabBackground() {
+    QWidget* parent = parentWidget();
+    if (!parent)
+        return {};
+    QPixmap picture(size());
+    picture.fill(Qt::transparent);
+    m_grabbing = true;
+    parent->render(&picture, QPoint(), QRegion(geometry()),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    m_grabbing = false;
+    return picture;
+}
+
+void CImgButton::paintEvent(QPaintEvent*) {
+    // While the parent is rendered for the background picture the button stays out of it.
+    if (m_grabbing)
+        return;
+    QPainter painter(this);
+    // Without keep background Qt composes the parent's current picture under the button,
+    // which is exactly a fresh background every time.
+    if (m_keepBackground) {
+        if (m_background.isNull())
+            m_background = GrabBackground();
+        painter.drawPixmap(0, 0, m_background);
+    }
+    PaintSlice(painter);
+    PaintCaption(painter);
+}
+
+void CImgButton::PaintSlice(QPainter& painter) const {
+    if (m_image.isNull())
+        return;
+    Slice slice = CurrentSlice();
+    if (slice >= m_sliceCount) {
+        slice = kNormal;
+        painter.setOpacity(kFadedOpacity);
+    }
+    const QRect source(slice * m_sliceWidth, 0, m_sliceWidth, m_image.height());
+    painter.drawImage(rect(), m_image, source);
+    painter.setOpacity(1.0);
+}
+
+void CImgButton::PaintCaption(QPainter& painter) const {
+    if (m_textRect.isEmpty())
+        return;
+    painter.setFont(m_font);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    const QString caption = QFontMetrics(m_font).elidedText(
+        text(), Qt::ElideRight, m_textRect.width(), Qt::TextShowMnemonic);
+    painter.setClipRect(m_textRect);
+    painter.drawText(m_textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                     caption);
+}
+
+void CImgButton::mouseMoveEvent(QMouseEvent* event) {
+    if (!rect().contains(event->position().toPoint())) {
+        // A press dragged out of the button: the mouse has left it.
+        StopTracking();
+    } else if (!m_tracking) {
+        m_tracking = true;
+        m_hoverTimer.start(kHoverTimeMs, this);
+    }
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+void CImgButton::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_hoverTimer.timerId()) {
+        QAbstractButton::timerEvent(event);
+        return;
+    }
+    m_hoverTimer.stop();
+    if (!m_selected) {
+        m_hover = true;
+        update();
+    }
+}
+
+void CImgButton::leaveEvent(QEvent* event) {
+    StopTracking();
+    QAbstractButton::leaveEvent(event);
+}
+
+void CImgButton::StopTracking() {
+    if (!m_tracking && !m_hover)
+        return;
+    m_hoverTimer.stop();
+    m_tracking = false;
+    m_hover = false;
+    update();
+}
+
+void CImgButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_mouseDown = true;
+    QAbstractButton::mousePressEvent(event);
+    update();
+}
+
+void CImgButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_mouseDown = false;
+    QAbstractButton::mouseReleaseEvent(event);
+    update();
+}
+
+void CImgButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click counts as a press, so it clicks again.
+    mousePressEvent(event);
+}
