@@ -220,7 +220,8 @@ void ExchangeRun::OnData() {
 }
 
 void ExchangeRun::ReadBody() {
-    if (m_stopped || m_failed || m_request.body == ExchangeRequest::Body::Measure ||
+    if (m_stopped || m_failed || !m_reply->isOpen() ||
+        m_request.body == ExchangeRequest::Body::Measure ||
         m_request.body == ExchangeRequest::Body::Ignore)
         return;
     char piece[kPieceSize];

@@ -1,0 +1,90 @@
+#include "update_dlg.h"
+
+#include "net/update_download.h"
+#include "net/update_notice.h"
+#include "skin/dialog_units.h"
+#include "skin/img_static.h"
+
+#include <QProgressBar>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kFull = 100;
+
+std::vector<_tagUpdaeFileStruct*> Borrowed(const UpdateFileList& files) {
+    std::vector<_tagUpdaeFileStruct*> borrowed;
+    for (const auto& entry : files)
+        borrowed.push_back(entry.get());
+    return borrowed;
+}
+
+} // namespace
+
+CUpdateDlg::CUpdateDlg(const UpdateFileList& files, bool requireHashes, QWidget* parent)
+    : CImgDlg(CImgDlg::Border, parent)
+    , m_files(Borrowed(files))
+    , m_requireHashes(requireHashes)
+    , m_progress(new QProgressBar(Client()))
+    , m_status(new CImgStatic(Client())) {
+    setWindowTitle(u"软件升级"_s);
+    SetClientSize(DialogUnits::Size(212, 38));
+    m_progress->setObjectName(QString::number(kProgressId));
+    m_progress->setGeometry(DialogUnits::Rect(7, 7, 194, 14));
+    m_progress->setTextVisible(false);
+    m_status->setObjectName(QString::number(kStatusId));
+    m_status->setGeometry(DialogUnits::Rect(7, 22, 197, 9));
+}
+
+CUpdateDlg::~CUpdateDlg() = default;
+
+int CUpdateDlg::ProgressPosition(quint64 received, quint64 total) {
+    // Below 100 bytes one hundredth of the total is nothing: every byte counts as a percent.
+    const quint64 percent = std::max<quint64>(total / kFull, 1);
+    return static_cast<int>(std::min<quint64>(received / percent, kFull));
+}
+
+void CUpdateDlg::OnInitDialog() {
+    m_progress->setRange(0, kFull);
+    m_progress->setValue(0);
+    m_status->setText(QString());
+    if (m_files.empty())
+        return;
+    m_worker = std::make_unique<UpdateDownload>(m_files, m_totalSize, this, m_requireHashes);
+    m_worker->start();
+}
+
+void CUpdateDlg::reject() {
+    // The worker still writes through this dialog's list: it decides when the dialog ends.
+    if (m_worker && m_worker->isRunning())
+        return;
+    CImgDlg::reject();
+}
+
+bool CUpdateDlg::event(QEvent* event) {
+    // The notices are types of our own, outside the enumeration of Qt's events.
+    switch (static_cast<int>(event->type())) {
+    case UpdateNotice::kWritten:
+        m_received += static_cast<quint64>(static_cast<UpdateNotice*>(event)->Value());
+        m_progress->setValue(ProgressPosition(m_received, m_totalSize.load()));
+        return true;
+    case UpdateNotice::kFetching:
+        ShowFetching(static_cast<UpdateNotice*>(event)->Text());
+        return true;
+    case UpdateNotice::kFinished:
+        m_worker->wait();
+        done(static_cast<UpdateNotice*>(event)->Value() == 1 ? kIdOk : kIdCancel);
+        return true;
+    default:
+        return CImgDlg::event(event);
+    }
+}
+
+void CUpdateDlg::ShowFetching(const QString& path) {
+    m_status->setText(QString());
+    repaint();
+    m_status->setText(u"正在下载文件:%1"_s.arg(path));
+}

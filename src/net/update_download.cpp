@@ -1,0 +1,139 @@
+#include "update_download.h"
+
+#include "app/log.h"
+#include "app/utilities.h"
+#include "browser/url_parts.h"
+#include "net/http_exchange.h"
+#include "net/update_file.h"
+#include "net/update_folder.h"
+#include "net/update_notice.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Takes the body of one download: into its local file, through the hash, and to the dialog
+// as "bytes written".
+class FileSink final {
+public:
+    FileSink(const QString& path, std::function<void(qint64)> written)
+        : m_file(path)
+        , m_written(std::move(written)) {}
+
+    bool Open() {
+        if (CreateDirectories(m_file.fileName()) && m_file.open(QIODevice::WriteOnly))
+            return true;
+        WriteLine(u"创建文件%1失败"_s.arg(m_file.fileName()));
+        return false;
+    }
+
+    bool Write(QByteArrayView piece) {
+        if (m_file.write(piece.data(), piece.size()) != piece.size())
+            return false;
+        m_hash.addData(piece);
+        m_written(piece.size());
+        return true;
+    }
+
+    // Whether every byte reached the disk.
+    bool Close() {
+        m_file.close();
+        return m_file.error() == QFileDevice::NoError;
+    }
+    QString Sha256() const { return QString::fromLatin1(m_hash.result().toHex()); }
+
+private:
+    QFile m_file;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    std::function<void(qint64)> m_written;
+};
+
+ExchangeRequest RequestFor(ExchangeKind kind, const _tagUpdaeFileStruct& entry) {
+    const CUrlParts parts(entry.srcpath);
+    ExchangeRequest request;
+    request.kind = kind;
+    request.host = parts.GetHost();
+    request.objectPath = parts.GetPath();
+    request.referrer = entry.srcpath;
+    return request;
+}
+
+} // namespace
+
+UpdateDownload::UpdateDownload(std::vector<_tagUpdaeFileStruct*> files,
+                               std::atomic<quint64>& totalSize, QObject* receiver,
+                               bool requireHashes)
+    : m_files(std::move(files))
+    , m_totalSize(totalSize)
+    , m_receiver(receiver)
+    , m_requireHashes(requireHashes) {}
+
+UpdateDownload::~UpdateDownload() {
+    wait();
+}
+
+void UpdateDownload::run() {
+    for (_tagUpdaeFileStruct* entry : m_files)
+        Probe(*entry);
+    bool allArrived = true;
+    for (_tagUpdaeFileStruct* entry : m_files) {
+        if (!Fetch(*entry))
+            allArrived = false;
+    }
+    Post(UpdateNotice::kFinished, allArrived ? 1 : 0);
+}
+
+void UpdateDownload::Probe(_tagUpdaeFileStruct& entry) {
+    // The server's paths count in lower case, for the download and the local file alike.
+    entry.srcpath = entry.srcpath.toLower();
+    ExchangeRequest request = RequestFor(ExchangeKind::SizeProbe, entry);
+    request.body = ExchangeRequest::Body::Measure;
+    const ExchangeReply reply = RunExchange(request);
+    if (reply.ok)
+        m_totalSize += static_cast<quint64>(reply.measured);
+}
+
+bool UpdateDownload::Fetch(_tagUpdaeFileStruct& entry) {
+    const CUrlParts parts(entry.srcpath);
+    if (parts.GetHost().isEmpty())
+        return false;
+    Post(UpdateNotice::kFetching, 0, parts.GetPath());
+    const QString localFile = LocalUpdateFile(entry);
+    if (localFile.isEmpty()) {
+        WriteLine(u"更新文件路径超出更新目录，已拒绝：%1"_s.arg(entry.srcpath));
+        return false;
+    }
+    if (m_requireHashes && entry.sha256.isEmpty()) {
+        WriteLine(u"更新文件缺少校验值，已拒绝：%1"_s.arg(entry.srcpath));
+        return false;
+    }
+
+    FileSink sink(localFile, [this](qint64 size) { Post(UpdateNotice::kWritten, size); });
+    ExchangeRequest request = RequestFor(ExchangeKind::Download, entry);
+    request.body = ExchangeRequest::Body::Stream;
+    request.openSink = [&sink] {
+        return sink.Open();
+    };
+    request.writePiece = [&sink](QByteArrayView piece) {
+        return sink.Write(piece);
+    };
+    const ExchangeReply reply = RunExchange(request);
+    if (!reply.ok || !sink.Close())
+        return false;
+    if (!entry.sha256.isEmpty() && sink.Sha256() != entry.sha256) {
+        WriteLine(u"更新文件校验失败，已删除：%1"_s.arg(localFile));
+        QFile::remove(localFile);
+        return false;
+    }
+    return true;
+}
+
+void UpdateDownload::Post(QEvent::Type type, qint64 value, const QString& text) const {
+    QCoreApplication::postEvent(m_receiver, new UpdateNotice(type, value, text));
+}

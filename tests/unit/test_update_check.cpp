@@ -1,0 +1,561 @@
+#include "test_environment.h"
+
+#include "app/app_paths.h"
+#include "app/configuration_loader.h"
+#include "app/velora_config.h"
+#include "app/xml_op.h"
+#include "log_capture.h"
+#include "net/update_check.h"
+#include "skin/msg_box.h"
+#include "skin/msg_box_seam.h"
+#include "update_site.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The update check against an update server on 127.0.0.1: what it asks, what it makes of the
+// document, and both roads to their end.
+class TestUpdateCheck final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void parsesReply_data();
+    void parsesReply();
+    void asksWithVersionInLowerCase_data();
+    void asksWithVersionInLowerCase();
+    void unusableAnswers_data();
+    void unusableAnswers();
+
+    void fileRoadInstallsAndRecords();
+    void failedCopyKeepsOldVersion();
+    void failedDownloadCopiesNothing_data();
+    void failedDownloadCopiesNothing();
+    void refusesEscapingDespath_data();
+    void refusesEscapingDespath();
+
+    void signedReplies_data();
+    void signedReplies();
+
+    void installerRoadStopsAtEachQuestion_data();
+    void installerRoadStopsAtEachQuestion();
+    void installerStartsAndProcessEnds();
+
+private:
+    CUpdateCheck Check(const QByteArray& publicKey = {});
+    QString Root() const { return m_dir->filePath(u"install"_s); }
+    QString Program() const { return Root() + u"/Velora"_s; }
+    void WriteInstalledList(const QByteArray& document) const;
+    static QByteArray ReadFile(const QString& path);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<UpdateSite> m_site;
+    int m_installerFlag = 0;
+    double m_currentVersion = 0;
+    double m_newVersion = 0;
+    UpdateFileList m_updateList;
+    UpdateFileList m_installedList;
+    CXMLOp m_updateDocument;
+};
+
+namespace {
+
+QString Entry(const QString& srcpath, const QString& despath, const QString& version,
+              const QString& type, const QString& extra = QString()) {
+    return u"<file srcpath=\"%1\" despath=\"%2\" version=\"%3\" type=\"%4\" %5/>"_s.arg(
+        srcpath, despath, version, type, extra);
+}
+
+QByteArray Document(const QString& version, const QString& entries) {
+    return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<update><description>演示</description>"
+            u"<version>"_s +
+            version + u"</version><updatetype>1</updatetype><dealtype>1</dealtype><filepath>"_s +
+            entries + u"</filepath></update>"_s)
+        .toUtf8();
+}
+
+QString Sha256(const QByteArray& content) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+QStringList Despaths(const UpdateFileList& list) {
+    QStringList despaths;
+    for (const auto& entry : list)
+        despaths.append(entry->despath);
+    return despaths;
+}
+
+void StoreVersion(const QString& version) {
+    QSettings store(u"Qn"_s, u"Velora"_s);
+    if (version.isEmpty())
+        store.remove(u"Version"_s);
+    else
+        store.setValue(u"Version"_s, version);
+}
+
+double StoredVersion() {
+    double version = -1;
+    LoadVersion(version);
+    return version;
+}
+
+// An Ed25519 key pair made for one test.
+class SigningKey final {
+public:
+    SigningKey() {
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(context);
+        EVP_PKEY_keygen(context, &m_key);
+        EVP_PKEY_CTX_free(context);
+    }
+    ~SigningKey() { EVP_PKEY_free(m_key); }
+    SigningKey(const SigningKey&) = delete;
+    SigningKey& operator=(const SigningKey&) = delete;
+
+    QByteArray PublicKey() const {
+        unsigned char raw[32];
+        size_t size = sizeof raw;
+        EVP_PKEY_get_raw_public_key(m_key, raw, &size);
+        return QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(size))
+            .toBase64();
+    }
+
+    QByteArray Sign(const QByteArray& body) const {
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        unsigned char signature[64];
+        size_t size = sizeof signature;
+        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key);
+        EVP_DigestSign(context, signature, &size,
+                       reinterpret_cast<const unsigned char*>(body.constData()),
+                       static_cast<size_t>(body.size()));
+        EVP_MD_CTX_free(context);
+        return QByteArray(reinterpret_cast<const char*>(signature), static_cast<qsizetype>(size))
+            .toBase64();
+    }
+
+private:
+    EVP_PKEY* m_key = nullptr;
+};
+
+const QString kAbortText = u"软件升级下载被中止，请检查您的 Internet 连接。\n"
+                           u"在线升级检查将在下次您使用星幕秀场时继续。"_s;
+
+} // namespace
+
+void TestUpdateCheck::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(Program()));
+    QVERIFY(AppPaths::SetProgramFolder(Program()));
+    m_site = std::make_unique<UpdateSite>();
+    CVeloraConfig& config = CVeloraConfig::Instance();
+    config.m_updateServer = m_site->Host();
+    config.m_webPage = u"api/VeloraUpdate/update.php"_s;
+    StoreVersion(QString());
+    MsgBoxSeam::Reset();
+    m_installerFlag = 0;
+    m_currentVersion = 0;
+    m_newVersion = 0;
+    m_updateList.clear();
+    m_installedList.clear();
+    m_updateDocument.Clear();
+}
+
+void TestUpdateCheck::cleanup() {
+    m_site.reset();
+    QDir::setCurrent(QDir::tempPath());
+}
+
+CUpdateCheck TestUpdateCheck::Check(const QByteArray& publicKey) {
+    return CUpdateCheck({m_installerFlag, m_currentVersion, m_newVersion, m_updateList,
+                         m_installedList, m_updateDocument},
+                        publicKey);
+}
+
+void TestUpdateCheck::WriteInstalledList(const QByteArray& document) const {
+    QFile file(Program() + u"/update.xml"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(document);
+}
+
+QByteArray TestUpdateCheck::ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestUpdateCheck::parsesReply_data() {
+    QTest::addColumn<double>("current");
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<double>("newVersion");
+    QTest::addColumn<int>("installerFlag");
+    QTest::addColumn<QStringList>("listed");
+
+    const QString src = u"http://files.example/x"_s;
+    QTest::newRow("same version lists nothing")
+        << 1.05 << QStringList{} << Document(u"1.0500"_s, Entry(src, u"a"_s, u"1.06"_s, u"1"_s))
+        << 1.05 << 0 << QStringList{};
+    QTest::newRow("against the program version")
+        << 0.0 << QStringList{}
+        << Document(u"1.0"_s, Entry(src, u"a"_s, u"0.0100"_s, u"1"_s) +
+                                  Entry(src, u"b"_s, u"0.0099"_s, u"1"_s) +
+                                  Entry(src, u"c"_s, u"0.00995"_s, u"1"_s))
+        << 1.0 << 0 << QStringList{u"a"_s, u"c"_s};
+    QTest::newRow("against recorded files")
+        << 1.05 << QStringList{u"a|1|1.05"_s, u"b|1|1.05"_s, u"c|1|1.05"_s, u"d|1|1.05"_s}
+        << Document(u"1.06"_s, Entry(src, u"a"_s, u"1.06"_s, u"1"_s) +
+                                   Entry(src, u"b"_s, u"1.055"_s, u"1"_s) +
+                                   Entry(src, u"c"_s, u"1.0599"_s, u"1"_s) +
+                                   Entry(src, u"d"_s, u"1.05995"_s, u"1"_s))
+        << 1.06 << 0 << QStringList{u"a"_s};
+    QTest::newRow("despath in another case")
+        << 1.05 << QStringList{u"Velora/A.txt|1|1.06"_s}
+        << Document(u"1.06"_s, Entry(src, u"velora/a.TXT"_s, u"1.06"_s, u"1"_s)) << 1.06 << 0
+        << QStringList{};
+    QTest::newRow("type must match") << 1.05 << QStringList{u"a|1|1.06"_s}
+                                     << Document(u"1.06"_s, Entry(src, u"a"_s, u"1.06"_s, u"2"_s))
+                                     << 1.06 << 0 << QStringList{u"a"_s};
+    QTest::newRow("unrecorded file is never up to date")
+        << 1.05 << QStringList{u"x|1|1.06"_s}
+        << Document(u"1.06"_s, Entry(src, u"y"_s, u"0.0001"_s, u"1"_s)) << 1.06 << 0
+        << QStringList{u"y"_s};
+    QTest::newRow("up-to-date installer is skipped")
+        << 1.05 << QStringList{u"setup|0|1.06"_s}
+        << Document(u"1.06"_s, Entry(src, u"setup"_s, u"1.06"_s, u"0"_s) +
+                                   Entry(src, u"a"_s, u"1.06"_s, u"1"_s))
+        << 1.06 << 0 << QStringList{u"a"_s};
+    QTest::newRow("newer installer replaces the list and ends it")
+        << 1.05 << QStringList{}
+        << Document(u"1.06"_s, Entry(src, u"a"_s, u"1.06"_s, u"1"_s) +
+                                   Entry(src, u"setup"_s, u"1.06"_s, u"0"_s) +
+                                   Entry(src, u"b"_s, u"1.06"_s, u"1"_s))
+        << 1.06 << 1 << QStringList{u"setup"_s};
+    QTest::newRow("attribute names in any case")
+        << 0.0 << QStringList{}
+        << Document(u"1.0"_s, u"<f SrcPath=\"http://h/a\" DESPATH=\"a\" Version=\"0.5\" "
+                              u"TYPE=\"1\"/>"_s)
+        << 1.0 << 0 << QStringList{u"a"_s};
+    QTest::newRow("comments and text between entries")
+        << 0.0 << QStringList{}
+        << Document(u"1.0"_s, u"<!-- x -->text"_s + Entry(src, u"a"_s, u"0.5"_s, u"1"_s)) << 1.0
+        << 0 << QStringList{u"a"_s};
+    QTest::newRow("entry without type is a plain file")
+        << 0.0 << QStringList{}
+        << Document(u"1.0"_s, u"<f srcpath=\"http://h/a\" despath=\"a\" version=\"0.5\"/>"_s) << 1.0
+        << 0 << QStringList{u"a"_s};
+    QTest::newRow("garbage") << 0.0 << QStringList{} << QByteArray("<<<garbage") << 0.0 << 0
+                             << QStringList{};
+}
+
+void TestUpdateCheck::parsesReply() {
+    QFETCH(double, current);
+    QFETCH(QStringList, installed);
+    QFETCH(QByteArray, reply);
+    QFETCH(double, newVersion);
+    QFETCH(int, installerFlag);
+    QFETCH(QStringList, listed);
+    m_currentVersion = current;
+    for (const QString& record : std::as_const(installed)) {
+        const QStringList parts = record.split(u'|');
+        auto entry = std::make_unique<_tagUpdaeFileStruct>();
+        entry->despath = parts.at(0);
+        entry->type = parts.at(1).toInt();
+        entry->version = parts.at(2).toDouble();
+        m_installedList.push_back(std::move(entry));
+    }
+
+    Check().ParseUpdateReply(QString::fromUtf8(reply));
+
+    QCOMPARE(m_newVersion, newVersion);
+    QCOMPARE(m_installerFlag, installerFlag);
+    QCOMPARE(Despaths(m_updateList), listed);
+}
+
+void TestUpdateCheck::asksWithVersionInLowerCase_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("query");
+    QTest::newRow("no version recorded") << QString() << u"v=0.0000"_s;
+    QTest::newRow("recorded version") << u"1.05"_s << u"v=1.0500"_s;
+}
+
+void TestUpdateCheck::asksWithVersionInLowerCase() {
+    QFETCH(QString, stored);
+    QFETCH(QString, query);
+    StoreVersion(stored);
+    m_site->SetReply(Document(u"0.5"_s, QString()));
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    const QString target = u"/api/veloraupdate/update.php?"_s + query;
+    QCOMPARE(m_site->Requests().size(), 1);
+    QCOMPARE(m_site->Requests().first().target, target);
+    QCOMPARE(m_site->Requests().first().referer, u"http://"_s + m_site->Host() + target);
+}
+
+void TestUpdateCheck::unusableAnswers_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("404") << 404 << QByteArray("<update/>") << true << QStringList{};
+    QTest::newRow("empty reply") << 200 << QByteArray() << true
+                                 << QStringList{u"检查软件更新，没有数据回应"_s};
+    QTest::newRow("no server") << 200 << QByteArray() << false
+                               << QStringList{u"Connection refused"_s};
+}
+
+void TestUpdateCheck::unusableAnswers() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, serverUp);
+    QFETCH(QStringList, log);
+    LogCapture capture;
+    m_site->SetReply(body, status);
+    if (!serverUp)
+        m_site.reset();
+
+    QCOMPARE(Check().CheckUpdate(), -1);
+
+    QCOMPARE(capture.Lines(), log);
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+}
+
+void TestUpdateCheck::fileRoadInstallsAndRecords() {
+    const QByteArray readme = "星幕秀场\r\n";
+    const QByteArray data(300 * 1024, 'd');
+    m_site->SetFile(u"readme.txt"_s, readme);
+    m_site->SetFile(u"sub/data.bin"_s, data);
+    const QByteArray reply =
+        Document(u"1.0100"_s, Entry(m_site->FileAddress(u"ReadMe.TXT"_s), u"Velora/Readme.txt"_s,
+                                    u"1.01"_s, u"1"_s, u"sha256=\"%1\""_s.arg(Sha256(readme))) +
+                                  Entry(m_site->FileAddress(u"Sub/Data.bin"_s),
+                                        u"Velora\\data\\data.bin"_s, u"1.01"_s, u"1"_s));
+    m_site->SetReply(reply);
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QCOMPARE(ReadFile(Program() + u"/Readme.txt"_s), readme);
+    QVERIFY(ReadFile(Program() + u"/data/data.bin"_s) == data);
+    QVERIFY(QFile::exists(Root() + u"/update/files/readme.txt"_s));
+    QVERIFY(QFile::exists(Root() + u"/update/files/sub/data.bin"_s));
+    QCOMPARE(StoredVersion(), 1.01);
+    CXMLOp saved;
+    QVERIFY(saved.Load(Program() + u"/update.xml"_s));
+    QCOMPARE(saved.FindNode(u"version"_s).toElement().text(), u"1.0100"_s);
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+    QCOMPARE(log.Lines(), QStringList{u"检查软件更新，读取当前文件信息失败"_s});
+    QVERIFY(m_updateList.empty() && m_installedList.empty());
+    // Probe and download of each file, in lower case.
+    QStringList targets;
+    for (const UpdateSite::Request& request : m_site->FileRequests())
+        targets.append(request.target + u' ' + request.referer);
+    const QString first = u"/files/readme.txt "_s + m_site->FileAddress(u"readme.txt"_s);
+    const QString second = u"/files/sub/data.bin "_s + m_site->FileAddress(u"sub/data.bin"_s);
+    QCOMPARE(targets, (QStringList{first, second, first, second}));
+}
+
+void TestUpdateCheck::failedCopyKeepsOldVersion() {
+    StoreVersion(u"1.0000"_s);
+    m_site->SetFile(u"a.txt"_s, "A");
+    m_site->SetFile(u"b.txt"_s, "B");
+    m_site->SetReply(
+        Document(u"1.0100"_s,
+                 Entry(m_site->FileAddress(u"a.txt"_s), u"blocked/a.txt"_s, u"1.01"_s, u"1"_s) +
+                     Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s, u"1"_s)));
+    // A folder where the file should go: the copy cannot replace it.
+    QVERIFY(QDir().mkpath(Root() + u"/blocked/a.txt"_s));
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QCOMPARE(ReadFile(Program() + u"/b.txt"_s), QByteArray("B"));
+    QCOMPARE(StoredVersion(), 1.0);
+    QVERIFY(!QFile::exists(Program() + u"/update.xml"_s));
+    QVERIFY(log.Lines().contains(u"无法找到更新文件:"_s + Root() + u"/update/files/a.txt"_s));
+}
+
+void TestUpdateCheck::failedDownloadCopiesNothing_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<bool>("keptDownload");
+    QTest::newRow("404") << 404 << QString() << false;
+    QTest::newRow("hash mismatch") << 200 << Sha256("other") << false;
+    QTest::newRow("hash in capitals matches") << 200 << Sha256("B").toUpper() << true;
+}
+
+void TestUpdateCheck::failedDownloadCopiesNothing() {
+    QFETCH(int, status);
+    QFETCH(QString, sha256);
+    QFETCH(bool, keptDownload);
+    m_site->SetFile(u"a.txt"_s, "A");
+    m_site->SetFile(u"b.txt"_s, "B", status);
+    m_site->SetReply(
+        Document(u"1.0100"_s,
+                 Entry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s, u"1.01"_s, u"1"_s) +
+                     Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s, u"1"_s,
+                           sha256.isEmpty() ? QString() : u"sha256=\"%1\""_s.arg(sha256))));
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QCOMPARE(QFile::exists(Root() + u"/update/files/b.txt"_s), keptDownload);
+    QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), keptDownload);
+    QCOMPARE(StoredVersion(), keptDownload ? 1.01 : -1.0);
+    QCOMPARE(log.Lines().contains(kAbortText), !keptDownload);
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+}
+
+void TestUpdateCheck::refusesEscapingDespath_data() {
+    QTest::addColumn<QString>("despath");
+    QTest::newRow("parent") << u"../outside.txt"_s;
+    QTest::newRow("parent inside") << u"Velora/../../outside.txt"_s;
+    QTest::newRow("backslashes") << u"Velora\\..\\..\\outside.txt"_s;
+    QTest::newRow("absolute") << u"/tmp/outside.txt"_s;
+    QTest::newRow("drive") << u"C:\\outside.txt"_s;
+    QTest::newRow("empty") << QString();
+}
+
+void TestUpdateCheck::refusesEscapingDespath() {
+    QFETCH(QString, despath);
+    m_site->SetFile(u"a.txt"_s, "A");
+    m_site->SetFile(u"b.txt"_s, "B");
+    m_site->SetReply(
+        Document(u"1.0100"_s,
+                 Entry(m_site->FileAddress(u"a.txt"_s), despath, u"1.01"_s, u"1"_s) +
+                     Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s, u"1"_s)));
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QVERIFY(!QFile::exists(m_dir->filePath(u"outside.txt"_s)));
+    QVERIFY(!QFile::exists(u"/tmp/outside.txt"_s));
+    QCOMPARE(ReadFile(Program() + u"/b.txt"_s), QByteArray("B"));
+    QCOMPARE(StoredVersion(), -1.0);
+    QVERIFY(log.Lines().contains(u"更新文件目标路径超出安装目录，已拒绝："_s + despath));
+}
+
+void TestUpdateCheck::signedReplies_data() {
+    QTest::addColumn<QString>("signature");
+    QTest::addColumn<bool>("withHash");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("installed");
+    QTest::newRow("valid signature") << u"valid"_s << true << 0 << true;
+    QTest::newRow("no signature") << u"none"_s << true << -1 << false;
+    QTest::newRow("signature of another body") << u"other"_s << true << -1 << false;
+    QTest::newRow("signature by another key") << u"foreign"_s << true << -1 << false;
+    QTest::newRow("valid signature, file without hash") << u"valid"_s << false << 0 << false;
+}
+
+void TestUpdateCheck::signedReplies() {
+    QFETCH(QString, signature);
+    QFETCH(bool, withHash);
+    QFETCH(int, result);
+    QFETCH(bool, installed);
+    const SigningKey key;
+    const SigningKey foreign;
+    m_site->SetFile(u"a.txt"_s, "A");
+    const QByteArray body = Document(
+        u"1.0100"_s, Entry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s, u"1.01"_s, u"1"_s,
+                           withHash ? u"sha256=\"%1\""_s.arg(Sha256("A")) : QString()));
+    QByteArray header;
+    if (signature == u"valid")
+        header = key.Sign(body);
+    else if (signature == u"other")
+        header = key.Sign(body + ' ');
+    else if (signature == u"foreign")
+        header = foreign.Sign(body);
+    m_site->SetReply(body, 200, header);
+    LogCapture log;
+
+    QCOMPARE(Check(key.PublicKey()).CheckUpdate(), result);
+
+    QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), installed);
+    QCOMPARE(log.Lines().contains(u"检查软件更新，回应的签名无效"_s), result == -1);
+}
+
+void TestUpdateCheck::installerRoadStopsAtEachQuestion_data() {
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("fileStatus");
+    QTest::addColumn<QStringList>("captions");
+    QTest::addColumn<bool>("downloaded");
+    const QString upgrade = u"软件升级"_s;
+    const QString notice = u"秀场提示"_s;
+    QTest::newRow("first question declined")
+        << QList<int>{MsgBoxResult::kCancel} << 200 << QStringList{upgrade} << false;
+    QTest::newRow("download fails") << QList<int>{MsgBoxResult::kOk, MsgBoxResult::kOk} << 404
+                                    << QStringList{upgrade, notice} << false;
+    QTest::newRow("second question declined")
+        << QList<int>{MsgBoxResult::kOk, MsgBoxResult::kCancel} << 200
+        << QStringList{upgrade, notice} << true;
+}
+
+void TestUpdateCheck::installerRoadStopsAtEachQuestion() {
+    QFETCH(QList<int>, answers);
+    QFETCH(int, fileStatus);
+    QFETCH(QStringList, captions);
+    QFETCH(bool, downloaded);
+    StoreVersion(u"1.0500"_s);
+    m_site->SetFile(u"setup.sh"_s, "#!/bin/sh\ntouch ran\n", fileStatus);
+    m_site->SetReply(Document(u"1.0600"_s, Entry(m_site->FileAddress(u"setup.sh"_s),
+                                                 u"Velora/setup.sh"_s, u"1.06"_s, u"0"_s)));
+    for (const int answer : std::as_const(answers))
+        MsgBoxSeam::QueueAnswer(answer);
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    const QList<MsgBoxSeam::Shown> shown = MsgBoxSeam::TakeShown();
+    QStringList shownCaptions;
+    for (const MsgBoxSeam::Shown& box : shown)
+        shownCaptions.append(box.caption);
+    QCOMPARE(shownCaptions, captions);
+    const QString question = u"检测到星幕秀场软件的最新版本为 1.0600，当前版本为 1.0500。\n\n"
+                             u"您是否需要立即下载新版本?"_s;
+    QCOMPARE(shown.first().text, question);
+    QCOMPARE(shown.first().flags, 65u);
+    QStringList expectedLog{u"检查软件更新，读取当前文件信息失败"_s, question};
+    if (fileStatus == 404) {
+        QCOMPARE(shown.last().text, kAbortText);
+        QCOMPARE(shown.last().flags, 64u);
+        expectedLog.append(kAbortText);
+    }
+    QCOMPARE(log.Lines(), expectedLog);
+    QCOMPARE(QFile::exists(Root() + u"/update/files/setup.sh"_s), downloaded);
+    QCOMPARE(m_site->FileRequests().isEmpty(), answers.size() == 1);
+    QCOMPARE(StoredVersion(), 1.05);
+    QVERIFY(!QFile::exists(Program() + u"/ran"_s));
+}
+
+void TestUpdateCheck::installerStartsAndProcessEnds() {
+    StoreVersion(u"1.0500"_s);
+    m_site->SetFile(u"setup.sh"_s, "#!/bin/sh\necho started > installer-ran.txt\n");
+    m_site->SetReply(Document(u"1.0600"_s, Entry(m_site->FileAddress(u"setup.sh"_s),
+                                                 u"Velora/setup.sh"_s, u"1.06"_s, u"0"_s)));
+    QProcess helper;
+    helper.start(QCoreApplication::applicationDirPath() + u"/update_check_helper"_s,
+                 {Program(), m_site->Host()});
+    QVERIFY(helper.waitForFinished(30000));
+
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
+    QCOMPARE(helper.readAllStandardOutput(), QByteArray());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Program() + u"/installer-ran.txt"_s), 10000);
+    QCOMPARE(StoredVersion(), 1.06);
+}
+
+VELORA_TEST_MAIN(TestUpdateCheck)
+#include "test_update_check.moc"

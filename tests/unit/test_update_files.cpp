@@ -1,0 +1,250 @@
+#include "test_environment.h"
+
+#include "app/app_paths.h"
+#include "net/update_dlg.h"
+#include "net/update_file.h"
+#include "net/update_folder.h"
+#include "skin/img_static.h"
+#include "update_site.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Where update files are stored and installed, the installed list, the update folder and the
+// download dialog.
+class TestUpdateFiles final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void localFile_data();
+    void localFile();
+    void installTarget_data();
+    void installTarget();
+    void loadFileList_data();
+    void loadFileList();
+    void clearUpdateFolder();
+    void clearUpdateFolderLeavesLinkTargets();
+    void clearMissingFolder();
+
+    void progressPosition_data();
+    void progressPosition();
+    void dialogEndsOnlyWithWorker();
+    void dialogEndsWithCancelWhenFileFails();
+
+private:
+    QString Root() const { return m_dir->filePath(u"install"_s); }
+    QString Program() const { return Root() + u"/Velora"_s; }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+std::unique_ptr<_tagUpdaeFileStruct> EntryFor(const QString& srcpath, const QString& despath) {
+    auto entry = std::make_unique<_tagUpdaeFileStruct>();
+    entry->srcpath = srcpath;
+    entry->despath = despath;
+    return entry;
+}
+
+void WriteFile(const QString& path, const QByteArray& content) {
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+void TestUpdateFiles::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir().mkpath(Program()));
+    QVERIFY(AppPaths::SetProgramFolder(Program()));
+}
+
+void TestUpdateFiles::localFile_data() {
+    QTest::addColumn<QString>("srcpath");
+    QTest::addColumn<QString>("local");
+    QTest::newRow("nested path keeps its slashes")
+        << u"http://files.example/a/b/setup.exe"_s << u"update/a/b/setup.exe"_s;
+    QTest::newRow("query is part of the name")
+        << u"http://files.example/get?f=1"_s << u"update/get?f=1"_s;
+    QTest::newRow("backslashes as separators")
+        << u"http://files.example/a\\b.txt"_s << u"update/a/b.txt"_s;
+    QTest::newRow("parent segment") << u"http://files.example/../x"_s << QString();
+    QTest::newRow("parent inside") << u"http://files.example/a/../../x"_s << QString();
+    QTest::newRow("parent with backslashes") << u"http://files.example/a\\..\\..\\x"_s << QString();
+    QTest::newRow("drive") << u"http://files.example/C:/x"_s << QString();
+    QTest::newRow("folder") << u"http://files.example/a/"_s << QString();
+    QTest::newRow("no path") << u"http://files.example"_s << QString();
+    QTest::newRow("https") << u"https://files.example/a"_s << QString();
+    QTest::newRow("control character") << u"http://files.example/a\u0001b"_s << QString();
+}
+
+void TestUpdateFiles::localFile() {
+    QFETCH(QString, srcpath);
+    QFETCH(QString, local);
+    const QString expected = local.isEmpty() ? QString() : Root() + u'/' + local;
+    QCOMPARE(LocalUpdateFile(*EntryFor(srcpath, QString())), expected);
+}
+
+void TestUpdateFiles::installTarget_data() {
+    QTest::addColumn<QString>("despath");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("program file") << u"Velora/Readme.txt"_s << u"Velora/Readme.txt"_s;
+    QTest::newRow("backslashes") << u"Skin\\main\\bg.png"_s << u"Skin/main/bg.png"_s;
+    QTest::newRow("dot segment") << u"Velora/./a.txt"_s << u"Velora/./a.txt"_s;
+    QTest::newRow("parent") << u"../a.txt"_s << QString();
+    QTest::newRow("parent with backslashes") << u"Velora\\..\\..\\a.txt"_s << QString();
+    QTest::newRow("absolute") << u"/etc/a.txt"_s << QString();
+    QTest::newRow("absolute with backslash") << u"\\etc\\a.txt"_s << QString();
+    QTest::newRow("drive") << u"C:\\Windows\\a.txt"_s << QString();
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestUpdateFiles::installTarget() {
+    QFETCH(QString, despath);
+    QFETCH(QString, target);
+    const QString expected = target.isEmpty() ? QString() : Root() + u'/' + target;
+    QCOMPARE(InstallTarget(*EntryFor(QString(), despath)), expected);
+}
+
+void TestUpdateFiles::loadFileList_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("missing") << QByteArray() << 0 << QStringList{};
+    QTest::newRow("not XML") << QByteArray("<<<") << 0 << QStringList{};
+    QTest::newRow("no children") << QByteArray("<u><version>1</version><filepath/></u>") << 1
+                                 << QStringList{};
+    QTest::newRow("entries as recorded")
+        << QByteArray("<u><version>1.1</version><filepath>"
+                      "<f srcpath='http://h/a' despath='Velora/a' version='1.1' type='1'/>"
+                      "<!-- note -->"
+                      "<g SRCPATH='http://h/s' DesPath='s' VERSION='0.2' Type='0'/>"
+                      "</filepath></u>")
+        << 1 << QStringList{u"1|1.1|http://h/a|Velora/a"_s, u"0|0.2|http://h/s|s"_s};
+}
+
+void TestUpdateFiles::loadFileList() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+    QFETCH(QStringList, entries);
+    if (!content.isEmpty())
+        WriteFile(Program() + u"/update.xml"_s, content);
+    UpdateFileList installed;
+
+    QCOMPARE(LoadFileList(Program(), installed), result);
+
+    QStringList read;
+    for (const auto& entry : installed)
+        read.append(u"%1|%2|%3|%4"_s.arg(entry->type)
+                        .arg(entry->version)
+                        .arg(entry->srcpath, entry->despath));
+    QCOMPARE(read, entries);
+}
+
+void TestUpdateFiles::clearUpdateFolder() {
+    WriteFile(Root() + u"/update/a/b/setup.exe"_s, "x");
+    WriteFile(Root() + u"/update/top.txt"_s, "y");
+
+    QVERIFY(ClearUpdateFolder());
+
+    QVERIFY(!QFileInfo::exists(Root() + u"/update"_s));
+    QVERIFY(QFileInfo::exists(Program()));
+}
+
+void TestUpdateFiles::clearUpdateFolderLeavesLinkTargets() {
+    WriteFile(Root() + u"/keep/precious.txt"_s, "keep");
+    QVERIFY(QDir().mkpath(Root() + u"/update"_s));
+    QVERIFY(QFile::link(Root() + u"/keep"_s, Root() + u"/update/link"_s));
+
+    QVERIFY(ClearUpdateFolder());
+
+    QVERIFY(QFileInfo::exists(Root() + u"/keep/precious.txt"_s));
+}
+
+void TestUpdateFiles::clearMissingFolder() {
+    QVERIFY(!ClearUpdateFolder());
+}
+
+void TestUpdateFiles::progressPosition_data() {
+    QTest::addColumn<quint64>("received");
+    QTest::addColumn<quint64>("total");
+    QTest::addColumn<int>("position");
+    QTest::newRow("start") << quint64(0) << quint64(1) << 0;
+    QTest::newRow("half") << quint64(500) << quint64(1001) << 50;
+    QTest::newRow("integer division") << quint64(1999) << quint64(10000) << 19;
+    QTest::newRow("estimate too small") << quint64(5000) << quint64(1001) << 100;
+    QTest::newRow("total below 100") << quint64(40) << quint64(51) << 40;
+    QTest::newRow("beyond 32 bits") << quint64(3) << quint64(0) + 0x200000000ull << 0;
+    QTest::newRow("large halves") << quint64(0x100000000ull) << quint64(0x200000000ull) << 50;
+}
+
+void TestUpdateFiles::progressPosition() {
+    QFETCH(quint64, received);
+    QFETCH(quint64, total);
+    QFETCH(int, position);
+    QCOMPARE(CUpdateDlg::ProgressPosition(received, total), position);
+}
+
+void TestUpdateFiles::dialogEndsOnlyWithWorker() {
+    UpdateSite site;
+    site.SetFile(u"a.bin"_s, QByteArray(5000, 'a'));
+    site.SetFile(u"b/c.bin"_s, QByteArray(3000, 'c'));
+    UpdateFileList files;
+    files.push_back(EntryFor(site.FileAddress(u"A.bin"_s), u"Velora/a.bin"_s));
+    files.push_back(EntryFor(site.FileAddress(u"b/c.bin"_s), u"Velora/c.bin"_s));
+    CUpdateDlg dialog(files);
+    site.Hold();
+    int result = -1;
+    connect(&dialog, &QDialog::finished, &dialog, [&result](int code) { result = code; });
+    dialog.open();
+
+    const auto* status = dialog.findChild<CImgStatic*>(QString::number(CUpdateDlg::kStatusId));
+    QVERIFY(status);
+    QTRY_COMPARE(status->text(), u"正在下载文件:files/a.bin"_s);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    dialog.reject();
+    dialog.close();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(result, -1);
+    site.Release();
+
+    QTRY_COMPARE(result, static_cast<int>(CImgDlg::kIdOk));
+    QCOMPARE(status->text(), u"正在下载文件:files/b/c.bin"_s);
+    const auto* bar = dialog.findChild<QProgressBar*>(QString::number(CUpdateDlg::kProgressId));
+    QVERIFY(bar);
+    QCOMPARE(bar->value(), 100);
+    QCOMPARE(files.front()->srcpath, site.FileAddress(u"a.bin"_s));
+    QFile stored(Root() + u"/update/files/a.bin"_s);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), QByteArray(5000, 'a'));
+}
+
+void TestUpdateFiles::dialogEndsWithCancelWhenFileFails() {
+    UpdateSite site;
+    site.SetFile(u"a.bin"_s, "a");
+    UpdateFileList files;
+    files.push_back(EntryFor(site.FileAddress(u"missing.bin"_s), u"Velora/m.bin"_s));
+    files.push_back(EntryFor(site.FileAddress(u"a.bin"_s), u"Velora/a.bin"_s));
+    CUpdateDlg dialog(files);
+
+    QCOMPARE(dialog.exec(), static_cast<int>(CImgDlg::kIdCancel));
+
+    QVERIFY(!QFileInfo::exists(Root() + u"/update/files/missing.bin"_s));
+    QVERIFY(QFileInfo::exists(Root() + u"/update/files/a.bin"_s));
+}
+
+VELORA_TEST_MAIN(TestUpdateFiles)
+#include "test_update_files.moc"
