@@ -1,0 +1,94 @@
+#include "browser_profile.h"
+
+#include "net/cookie_store.h"
+
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+BrowserProfile* s_installed = nullptr;
+
+bool HoldsValue(const QList<QNetworkCookie>& cookies, const QNetworkCookie& cookie) {
+    return std::any_of(cookies.begin(), cookies.end(), [&cookie](const QNetworkCookie& held) {
+        return held.hasSameIdentifier(cookie) && held.value() == cookie.value();
+    });
+}
+
+} // namespace
+
+BrowserProfile::BrowserProfile(const QString& installRoot, CookieStore* cookies)
+    : m_profile(new QWebEngineProfile(u"Velora"_s, this))
+    , m_cookies(cookies) {
+    const QString folder = FolderIn(installRoot);
+    m_profile->setPersistentStoragePath(folder);
+    m_profile->setCachePath(folder + u"/Cache"_s);
+    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // The cookie store keeps the lasting cookies; the engine holds them only in memory.
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    if (m_cookies)
+        AttachCookies();
+    s_installed = this;
+}
+
+BrowserProfile::~BrowserProfile() {
+    if (s_installed == this)
+        s_installed = nullptr;
+}
+
+QString BrowserProfile::FolderIn(const QString& installRoot) {
+    return installRoot + u"/VeloraCookies"_s;
+}
+
+QString BrowserProfile::CacheFolder() const {
+    return m_profile->cachePath();
+}
+
+QWebEngineProfile* BrowserProfile::Current() {
+    return s_installed ? s_installed->m_profile : QWebEngineProfile::defaultProfile();
+}
+
+BrowserProfile* BrowserProfile::Installed() {
+    return s_installed;
+}
+
+void BrowserProfile::AttachCookies() {
+    QWebEngineCookieStore* engine = m_profile->cookieStore();
+    const QList<QNetworkCookie> cookies = m_cookies->Cookies();
+    for (const QNetworkCookie& cookie : cookies)
+        PushToEngine(cookie);
+    connect(m_cookies, &CookieStore::CookieAdded, this, &BrowserProfile::PushToEngine);
+    connect(m_cookies, &CookieStore::CookieRemoved, this, &BrowserProfile::RemoveFromEngine);
+    connect(engine, &QWebEngineCookieStore::cookieAdded, this, &BrowserProfile::TakeFromEngine);
+    connect(engine, &QWebEngineCookieStore::cookieRemoved, this, &BrowserProfile::ForgetFromEngine);
+}
+
+void BrowserProfile::PushToEngine(const QNetworkCookie& cookie) {
+    if (!m_takingFromEngine)
+        m_profile->cookieStore()->setCookie(cookie);
+}
+
+void BrowserProfile::RemoveFromEngine(const QNetworkCookie& cookie) {
+    if (!m_takingFromEngine)
+        m_profile->cookieStore()->deleteCookie(cookie);
+}
+
+void BrowserProfile::TakeFromEngine(const QNetworkCookie& cookie) {
+    m_takingFromEngine = true;
+    m_cookies->insertCookie(cookie);
+    m_takingFromEngine = false;
+}
+
+void BrowserProfile::ForgetFromEngine(const QNetworkCookie& cookie) {
+    // The engine reports an overwritten cookie as removed; a newer value in the store stays.
+    if (!HoldsValue(m_cookies->Cookies(), cookie))
+        return;
+    m_takingFromEngine = true;
+    m_cookies->deleteCookie(cookie);
+    m_takingFromEngine = false;
+}

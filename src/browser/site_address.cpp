@@ -1,0 +1,8 @@
+#include "site_address.h"
+
+#include "app/url_rules.h"
+
+bool IsSiteAddress(const QString& address) {
+    const UrlRules& rules = TheUrlRules();
+    return address.contains(rules.homepage) || address.startsWith(rules.sechomepage);
+}
