@@ -71,14 +71,16 @@ QSize CImgButton::sizeHint() const {
 }
 
 QPixmap CImgButton::GrabBackground() {
-    QWidget* parent = parentWidget();
-    if (!parent)
+    // Parents between the button and its window may well be transparent, so the picture is
+    // what the window itself shows there.
+    QWidget* top = window();
+    if (top == this)
         return {};
     QPixmap picture(size());
     picture.fill(Qt::transparent);
     m_grabbing = true;
-    parent->render(&picture, QPoint(), QRegion(geometry()),
-                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    top->render(&picture, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren);
     m_grabbing = false;
     return picture;
 }

@@ -191,21 +191,23 @@ void CMsgBoxDlg::OnInitDialog() {
         QApplication::beep();
     Layout(!icon.isNull(), buttons);
     m_iconLabel->SetIcon(icon);
+    // Without an icon the text starts where the icon would be; its label must not cover it.
+    m_iconLabel->setVisible(!icon.isNull());
     m_iconLabel->SetBackgroundColor(kBackgroundColor);
     m_textLabel->SetBackgroundColor(kBackgroundColor);
 }
 
 void CMsgBoxDlg::Layout(bool withIcon, const QList<QPushButton*>& buttons) {
     const qsizetype lineCount = m_text.count(u'\n') + 1;
-    // The box is sized by the first N characters of the whole text, N being the length of
-    // its longest line, measured in the application's default font: the stand-in for the
-    // platform's default font, which a fresh device context carries. The label then draws
-    // in its own font.
-    const QFontMetrics metrics(QApplication::font());
-    const int textWidth = metrics.horizontalAdvance(m_text.left(LongestLine(m_text)));
-    const int lineHeight = metrics.height();
+    // The box is sized by the extent of the first N characters of the whole text as one line,
+    // N being the length of its longest line, measured in the application's default font: the
+    // stand-in for the platform's default font, which a fresh device context carries. The
+    // extent's height is the height of one line in the fonts that draw those characters. The
+    // label then draws in its own font.
+    const QSize extent = QFontMetrics(QApplication::font())
+                             .size(Qt::TextSingleLine, m_text.left(LongestLine(m_text)));
 
-    QRect text(kTextMargin, kTextMargin, textWidth, int(lineCount) * lineHeight);
+    QRect text(kTextMargin, kTextMargin, extent.width(), int(lineCount) * extent.height());
     if (withIcon) {
         text.moveTo(m_iconLabel->width() + kIconTextGap,
                     m_iconLabel->y() + (lineCount <= 2 ? kFewLinesDrop : 0));

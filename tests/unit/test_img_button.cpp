@@ -3,6 +3,7 @@
 #include "skin_fixture.h"
 #include "test_environment.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -16,25 +17,36 @@ const QColor kPressed(200, 200, 0);
 const QColor kDisabled(0, 200, 200);
 const QSize kSlice(40, 20);
 
-// A parent of a known colour holding one image button at (10, 10).
+// A window that paints its own colour, as the skinned dialogs do.
+class PaintedWindow final : public QWidget {
+public:
+    QColor m_color;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_color); }
+};
+
+// A painted window holding one image button inside a transparent panel, as a dialog's
+// client area holds its controls.
 struct ButtonBench {
     ButtonBench()
-        : button(new CImgButton(&parent)) {
-        parent.resize(200, 100);
-        parent.setAutoFillBackground(true);
+        : panel(new QWidget(&window))
+        , button(new CImgButton(panel)) {
+        window.resize(200, 100);
         SetBackdrop(kBackdrop);
+        panel->setGeometry(5, 5, 190, 90);
         button->move(10, 10);
     }
     void SetBackdrop(const QColor& color) {
-        QPalette colors = parent.palette();
-        colors.setColor(QPalette::Window, color);
-        parent.setPalette(colors);
+        window.m_color = color;
+        window.update();
     }
     QColor Pixel(const QPoint& inButton = {20, 10}) {
-        return Shot(parent).pixelColor(button->mapTo(&parent, inButton));
+        return Shot(window).pixelColor(button->mapTo(&window, inButton));
     }
 
-    QWidget parent;
+    PaintedWindow window;
+    QWidget* panel;
     CImgButton* button;
 };
 
@@ -142,7 +154,7 @@ void TestImgButton::looks() {
     QVERIFY(button.SetSkinImage(m_skin->SkinFile(u"four.png"_s), 4));
     button.setEnabled(enabled);
     button.SetSelected(selected);
-    bench.parent.show();
+    bench.window.show();
     const QPoint inside(20, 10);
     const QPoint outside(-15, 10);
     Qt::MouseButtons held = Qt::NoButton;
@@ -171,7 +183,7 @@ void TestImgButton::disabledWithoutDisabledSlice() {
     ButtonBench bench;
     QVERIFY(bench.button->SetSkinImage(m_skin->SkinFile(u"three.png"_s), 3));
     bench.button->setEnabled(false);
-    bench.parent.show();
+    bench.window.show();
     // The normal slice, faded over what lies behind.
     const QColor halfway((kNormal.red() + kBackdrop.red()) / 2,
                          (kNormal.green() + kBackdrop.green()) / 2,
@@ -195,7 +207,7 @@ void TestImgButton::keepBackground() {
     bench.SetBackdrop(QColor(0, 100, 0));
     QVERIFY(bench.button->SetSkinImage(m_skin->WritePng(u"clear.png"_s, clear), 3));
     bench.button->SetKeepBackground(keep);
-    bench.parent.show();
+    bench.window.show();
     QCOMPARE(bench.Pixel(), QColor(0, 100, 0));
     bench.SetBackdrop(QColor(100, 100, 0));
     QCOMPARE(bench.Pixel({0, 0}), afterChange);
@@ -218,7 +230,7 @@ void TestImgButton::captionText() {
     QVERIFY(bench.button->SetSkinImage(m_skin->WriteStrip(u"light.png"_s, kSlice, {light}), 1));
     bench.button->setText(text);
     bench.button->SetTextRect(textRect);
-    bench.parent.show();
+    bench.window.show();
     const QImage shot = Shot(*bench.button);
     int inside = 0;
     for (int y = 0; y < shot.height(); ++y) {
@@ -236,7 +248,7 @@ void TestImgButton::captionText() {
 void TestImgButton::doubleClickClicksTwice() {
     ButtonBench bench;
     QVERIFY(bench.button->SetSkinImage(m_skin->SkinFile(u"three.png"_s), 3));
-    bench.parent.show();
+    bench.window.show();
     QSignalSpy clicks(bench.button, &QAbstractButton::clicked);
     const QPoint at(5, 5);
     SendMouse(*bench.button, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);

@@ -8,6 +8,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -103,6 +105,7 @@ private slots:
     void disabledCloseKeepsWindow();
     void initialisesOnceAndPlacesClient();
     void missingImagesDrawNothing();
+    void iconAndTitle();
 
 private:
     std::unique_ptr<SkinFixture> m_skin;
@@ -442,6 +445,38 @@ void TestImgDlg::missingImagesDrawNothing() {
              CImgDlg::kBackgroundColor);
     QCOMPARE(shot.pixelColor(dlg.CaptionRect().topLeft() + QPoint(100, 2)),
              CImgDlg::kBackgroundColor);
+}
+
+void TestImgDlg::iconAndTitle() {
+    SkinnedDlg dlg{CImgDlg::Caption};
+    QPixmap icon(16, 16);
+    icon.fill(QColor(10, 200, 10));
+    dlg.setWindowIcon(QIcon(icon));
+    dlg.setWindowTitle(u"星幕秀场星幕秀场星幕秀场星幕秀场星幕秀场星幕秀场星幕秀场星幕秀场"_s);
+    dlg.show();
+    const QImage shot = Shot(dlg);
+    const CImgDlg::FrameMetrics metrics = dlg.Metrics();
+    const QRect iconRect(metrics.frameX + 2, metrics.frameY + 5, 16, 16);
+    QCOMPARE(dlg.IconRect(), iconRect);
+    QCOMPARE(shot.pixelColor(iconRect.topLeft()), QColor(10, 200, 10));
+    QCOMPARE(shot.pixelColor(iconRect.bottomRight()), QColor(10, 200, 10));
+    QVERIFY(shot.pixelColor(iconRect.bottomRight() + QPoint(1, 1)) != QColor(10, 200, 10));
+
+    // The title is drawn from 3 pixels right of the icon and cut 60 pixels before the
+    // caption's right edge, clear of the buttons.
+    const QRect strip = dlg.CaptionRect();
+    const int textEnd = strip.x() + strip.width() - 60;
+    QCOMPARE(dlg.CaptionTextRect().right(), textEnd - 1);
+    int rightmostInk = -1;
+    for (int y = strip.top(); y <= strip.bottom(); ++y) {
+        for (int x = iconRect.right() + 1; x <= strip.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel != kCaptionLeft && pixel != kCaptionRight)
+                rightmostInk = std::max(rightmostInk, x);
+        }
+    }
+    QVERIFY2(rightmostInk > textEnd - 30 && rightmostInk < textEnd,
+             qPrintable(QString::number(rightmostInk)));
 }
 
 VELORA_TEST_MAIN(TestImgDlg)

@@ -211,14 +211,18 @@ void TestMsgBox::captionFromActiveWindow() {
     QVERIFY(QTest::qWaitForWindowActive(&owner));
     QString shownTitle;
     bool ownerBlocked = false;
+    QPoint boxCentre;
     WhenBoxShows([&](CMsgBoxDlg& box) {
         shownTitle = box.windowTitle();
         ownerBlocked = QApplication::activeModalWidget() == &box && box.parentWidget() == &owner;
+        boxCentre = box.geometry().center();
         Click(box, u"1066"_s);
     });
     QCOMPARE(MsgBox(caption, u"text"_s, MsgBoxFlags::kOk), MsgBoxResult::kOk);
     QCOMPARE(shownTitle, title);
     QVERIFY(ownerBlocked);
+    // Sized first, then centred over its owner.
+    QVERIFY((boxCentre - owner.geometry().center()).manhattanLength() <= 2);
 }
 
 void TestMsgBox::fromWorkerThread_data() {
@@ -283,38 +287,43 @@ void TestMsgBox::textPlacement() {
     const auto* iconLabel = box.findChild<QLabel*>(u"1060"_s);
     QCOMPARE(label->text(), text);
     QCOMPARE(!iconLabel->pixmap().isNull(), icon);
+    QCOMPARE(iconLabel->isVisible(), icon);
     const QPoint expected =
         icon ? QPoint(iconLabel->width() + 20, iconLabel->y() + drop) : QPoint(10, 10);
     QCOMPARE(label->pos(), expected);
+    // Whole lines, and room for every one of them.
     const int lines = int(text.count(u'\n')) + 1;
-    QCOMPARE(label->height(), lines * QFontMetrics(QApplication::font()).height());
+    QCOMPARE(label->height() % lines, 0);
+    QVERIFY2(label->height() >= label->sizeHint().height(),
+             qPrintable(QString::number(label->sizeHint().height())));
 }
 
 void TestMsgBox::widthFromFirstCharacters_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("measured");
-    QTest::addColumn<QString>("longestLine");
+    QTest::addColumn<bool>("narrowerThanLastLine");
     const QString longLine = u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s;
-    QTest::newRow("one line") << longLine << longLine << longLine;
-    // The count of the longest line, taken from the start of the whole text.
+    QTest::newRow("one line") << longLine << longLine << false;
+    // The count of the longest line, taken from the start of the whole text: the box ends
+    // up narrower than the long third line.
     QTest::newRow("long third line")
-        << (u"a\nb\n"_s + longLine) << (u"a\nb\n"_s + longLine.left(longLine.size() - 4))
-        << longLine;
+        << (u"a\nb\n"_s + longLine) << (u"a\nb\n"_s + longLine.left(longLine.size() - 4)) << true;
     // A line ended by a line feed counts it.
-    QTest::newRow("long first line") << (longLine + u"\nab"_s) << (longLine + u"\n"_s) << longLine;
+    QTest::newRow("long first line") << (longLine + u"\nab"_s) << (longLine + u"\n"_s) << false;
 }
 
 void TestMsgBox::widthFromFirstCharacters() {
     QFETCH(QString, text);
     QFETCH(QString, measured);
-    QFETCH(QString, longestLine);
+    QFETCH(bool, narrowerThanLastLine);
     CMsgBoxDlg box;
     box.SetMessage(u"caption"_s, text, MsgBoxFlags::kOk);
     box.show();
     const QFontMetrics metrics(QApplication::font());
     const auto* label = box.findChild<QLabel*>(u"1068"_s);
-    QCOMPARE(label->width(), metrics.horizontalAdvance(measured));
-    QVERIFY(label->width() <= metrics.horizontalAdvance(longestLine));
+    QCOMPARE(label->width(), metrics.size(Qt::TextSingleLine, measured).width());
+    const int lastLine = metrics.size(Qt::TextSingleLine, text.split(u'\n').last()).width();
+    QCOMPARE(label->width() < lastLine, narrowerThanLastLine);
     const QRect inWindow = label->geometry().translated(box.ClientRect().topLeft());
     QCOMPARE(box.width(), inWindow.x() + inWindow.width() + 10);
     QCOMPARE(box.height(), inWindow.y() + inWindow.height() + 60);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -47,7 +48,8 @@ void SaveArea(const QRect& area, const QString& folder, const QString& name) {
 }
 
 void Save(const QWidget& window, const QString& folder, const QString& name) {
-    SaveArea(window.frameGeometry(), folder, name);
+    // The frame is the window's own: its geometry is all there is to see.
+    SaveArea(window.geometry(), folder, name);
 }
 
 void SendMouse(QWidget& widget, QEvent::Type type, const QPoint& local, Qt::MouseButton button,
@@ -147,6 +149,7 @@ public:
         button->SetSkinImage(u"../Skin/button001.png"_s, 3);
         button->setText(u"大厅"_s);
         button->SetTextRect(QRect(22, 0, 68, 40));
+        button->SetKeepBackground(true);
         auto* edit = new CImgEdit(Client());
         edit->setObjectName(u"1008"_s);
         edit->setGeometry(130, 24, 180, 24);
@@ -184,7 +187,7 @@ void ShootFrame(const QString& folder) {
     SendMouse(frame, QEvent::MouseButtonPress, caption, Qt::LeftButton, Qt::LeftButton);
     SendMouse(frame, QEvent::MouseMove, caption + QPoint(60, 40), Qt::NoButton, Qt::LeftButton);
     Settle(200);
-    SaveArea(frame.frameGeometry().united(frame.frameGeometry().translated(60, 40)), folder,
+    SaveArea(frame.geometry().united(frame.geometry().translated(60, 40)), folder,
              u"frame-drag-outline"_s);
     SendMouse(frame, QEvent::MouseButtonRelease, caption + QPoint(60, 40), Qt::LeftButton,
               Qt::NoButton);
@@ -206,6 +209,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no skin images in ../Skin; using stand-ins\n");
         standIns = MakeStandInTree();
     }
+    QApplication::setWindowIcon(QIcon(u"../Skin/velora.png"_s));
     ShootMessageBoxes(folder);
     ShootExitPrompt(folder);
     ShootFrame(folder);
