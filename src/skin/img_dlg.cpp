@@ -48,18 +48,15 @@ QFont CaptionFont() {
     return font;
 }
 
-Qt::WindowFlags WindowFlagsFor(CImgDlg::Style style) {
-    if (style & CImgDlg::Child)
-        return Qt::Widget;
-    return Qt::Dialog | Qt::FramelessWindowHint;
-}
-
 } // namespace
 
 CImgDlg::CImgDlg(Style style, QWidget* parent)
-    : QDialog(parent, WindowFlagsFor(style))
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
     , m_style(style)
     , m_client(new QWidget(this)) {
+    // A dialog is a window from its construction on; a child one becomes a plain widget.
+    if (style & Child)
+        setWindowFlags(Qt::Widget);
     setMouseTracking(true);
     setFont(DialogUnits::Font());
     m_client->setGeometry(ClientRect());

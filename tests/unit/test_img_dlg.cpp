@@ -25,8 +25,8 @@ const QColor kCaptionRight(0, 120, 250);
 // system commands instead of carrying them out when asked to.
 class SkinnedDlg final : public CImgDlg {
 public:
-    explicit SkinnedDlg(Style style, bool recordCommands = false)
-        : CImgDlg(style)
+    explicit SkinnedDlg(Style style, bool recordCommands = false, QWidget* parent = nullptr)
+        : CImgDlg(style, parent)
         , m_record(recordCommands) {
         resize(300, 200);
         move(100, 100);
@@ -106,6 +106,7 @@ private slots:
     void initialisesOnceAndPlacesClient();
     void missingImagesDrawNothing();
     void iconAndTitle();
+    void childLivesInsideItsParent();
 
 private:
     std::unique_ptr<SkinFixture> m_skin;
@@ -477,6 +478,18 @@ void TestImgDlg::iconAndTitle() {
     }
     QVERIFY2(rightmostInk > textEnd - 30 && rightmostInk < textEnd,
              qPrintable(QString::number(rightmostInk)));
+}
+
+void TestImgDlg::childLivesInsideItsParent() {
+    QWidget parent;
+    parent.resize(400, 300);
+    SkinnedDlg child{CImgDlg::Child, false, &parent};
+    QVERIFY(!child.isWindow());
+    parent.show();
+    child.show();
+    QCOMPARE(child.m_initCount, 1);
+    QCOMPARE(child.ClientRect(), child.rect());
+    QCOMPARE(Shot(child).pixelColor(0, 0), CImgDlg::kBackgroundColor);
 }
 
 VELORA_TEST_MAIN(TestImgDlg)
