@@ -1,0 +1,141 @@
+#include "ui/copy_dlg.h"
+
+#include "skin/dialog_units.h"
+#include "skin/img_static.h"
+#include "skin/msg_box.h"
+#include "ui/roll_animation.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr double kCornerRadius = 5.0;
+
+QRegion RoundedShape(const QSize& size, int top) {
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0, top, size.width(), size.height() - top), kCornerRadius,
+                           kCornerRadius);
+    return QRegion(outline.toFillPolygon().toPolygon());
+}
+
+} // namespace
+
+CCopyDlg::CCopyDlg(int kind)
+    : QDialog(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    , m_kind(kind) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true);
+    setFixedSize(DialogUnits::Size(149, 52));
+
+    m_titleLine = AddText("1049", DialogUnits::Rect(5, 8, 139, 9), Qt::AlignHCenter);
+    m_copyNumberLabel = AddText("1017", DialogUnits::Rect(5, 21, 44, 9), Qt::AlignRight);
+    m_numberText = AddText("1019", DialogUnits::Rect(50, 21, 94, 9), Qt::AlignLeft);
+    m_copyAddressLabel = AddText("1018", DialogUnits::Rect(5, 34, 44, 9), Qt::AlignRight);
+    m_addressText = AddText("1020", DialogUnits::Rect(50, 34, 94, 9), Qt::AlignLeft);
+    m_copyNumberLabel->setText(u"复制房号："_s);
+    m_copyAddressLabel->setText(u"复制地址："_s);
+
+    if (m_kind == kTabPage) {
+        m_numberText->hide();
+        m_copyNumberLabel->hide();
+        m_copyNumberLabel->setEnabled(false);
+        m_copyAddressLabel->move(m_copyAddressLabel->pos() - QPoint(0, kTabPageShrink));
+        m_addressText->move(m_addressText->pos() - QPoint(0, kTabPageShrink));
+        setFixedSize(width(), height() - kTabPageShrink);
+    }
+    m_shape = RoundedShape(size(), kPanelTop);
+    setMask(m_shape);
+}
+
+CCopyDlg::~CCopyDlg() = default;
+
+CImgStatic* CCopyDlg::AddText(const char* id, const QRect& place, Qt::Alignment alignment) {
+    auto* text = new CImgStatic(this);
+    text->setObjectName(QLatin1StringView(id));
+    text->setGeometry(place);
+    text->setAlignment(alignment);
+    text->SetTextColor(Qt::black);
+    // The popup itself reacts to the mouse over its texts.
+    text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return text;
+}
+
+void CCopyDlg::SetTitleLine(const QString& text) {
+    m_titleLine->setText(text);
+}
+
+void CCopyDlg::SetRoomNumber(const QString& number) {
+    m_roomNumber = number;
+    m_numberText->setText(number);
+}
+
+void CCopyDlg::SetAddress(const QString& address) {
+    m_address = address;
+    m_addressText->setText(address);
+}
+
+void CCopyDlg::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackgroundColor);
+}
+
+void CCopyDlg::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        RollAnimation::Start(this, RollAnimation::Direction::kVertical,
+                             RollAnimation::Mode::kReveal, m_shape, kRollMs);
+    }
+    QDialog::showEvent(event);
+}
+
+bool CCopyDlg::IsOverCopyLabel(const QPoint& pos) const {
+    return m_copyNumberLabel->geometry().contains(pos) ||
+           m_copyAddressLabel->geometry().contains(pos);
+}
+
+void CCopyDlg::mouseMoveEvent(QMouseEvent* event) {
+    setCursor(IsOverCopyLabel(event->position().toPoint()) ? Qt::PointingHandCursor
+                                                           : Qt::ArrowCursor);
+    m_mouseInside = true;
+    QDialog::mouseMoveEvent(event);
+}
+
+void CCopyDlg::leaveEvent(QEvent* event) {
+    m_mouseInside = false;
+    hide();
+    QDialog::leaveEvent(event);
+}
+
+void CCopyDlg::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (m_copyNumberLabel->isEnabled() && m_copyNumberLabel->geometry().contains(pos)) {
+            Copy(m_roomNumber, u"复制房间号成功！"_s, true);
+        } else if (m_copyAddressLabel->isEnabled() &&
+                   m_copyAddressLabel->geometry().contains(pos)) {
+            Copy(m_address, u"复制房间地址成功！"_s, false);
+        }
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CCopyDlg::Copy(const QString& text, const QString& doneMessage, bool reportFailure) {
+    const QString caption = u"星幕秀场"_s;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    // The clipboard takes the text or keeps what it had; read it back to know which.
+    if (clipboard->text() != text) {
+        if (reportFailure) {
+            MsgBox(caption, u"Unable to set Clipboard data"_s, MsgBoxFlags::kIconInformation);
+        }
+        return;
+    }
+    hide();
+    MsgBox(caption, doneMessage, MsgBoxFlags::kIconInformation);
+}

@@ -1,0 +1,132 @@
+#include "ui/tray_icon.h"
+
+#include "app/log.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QTimerEvent>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCompanyName = u"星幕科技"_s;
+const QString kProgramName = u"星幕秀场"_s;
+
+} // namespace
+
+TrayIcon::TrayIcon(const QIcon& icon, QObject* parent)
+    : QObject(parent)
+    , m_icon(icon)
+    , m_menu(std::make_unique<QMenu>()) {
+    m_icon.setToolTip(kCompanyName);
+    AddCommand(kMinimize, u"最小化"_s);
+    AddCommand(kMaximize, u"最大化"_s);
+    m_menu->addSeparator();
+    AddCommand(kSettings, u"设置"_s);
+    m_menu->addSeparator();
+    AddCommand(kAbout, u"关于"_s);
+    m_menu->addSeparator();
+    AddCommand(kQuit, u"退出"_s);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::HandleActivation);
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::AddCommand(Command command, const QString& text) {
+    QAction* action = m_menu->addAction(text);
+    action->setObjectName(QString::number(command));
+    connect(action, &QAction::triggered, this, [this, command] { emit CommandTriggered(command); });
+}
+
+void TrayIcon::Add() {
+    m_icon.show();
+    ShowBalloon();
+}
+
+void TrayIcon::Remove() {
+    m_icon.hide();
+}
+
+bool TrayIcon::IsAdded() const {
+    return m_icon.isVisible();
+}
+
+QString TrayIcon::ToolTip() const {
+    return m_icon.toolTip();
+}
+
+void TrayIcon::ShowStartBalloon() {
+    m_balloonText = kProgramName;
+    ShowBalloon();
+}
+
+void TrayIcon::ShowBalloon() {
+    if (m_icon.isVisible() && !m_balloonText.isEmpty()) {
+        m_icon.showMessage(m_balloonTitle, m_balloonText, QSystemTrayIcon::Information, kBalloonMs);
+    }
+}
+
+void TrayIcon::HideToTray(QWidget& window) {
+    window.showMinimized();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        WriteLine(u"系统没有通知区域，窗口最小化到任务栏，不隐藏"_s);
+        return;
+    }
+    window.hide();
+    m_balloonTitle = kCompanyName;
+    m_balloonText = kProgramName;
+    ShowBalloon();
+}
+
+void TrayIcon::ShowFromTray(QWidget& window) {
+    window.showMaximized();
+    window.raise();
+    window.activateWindow();
+}
+
+void TrayIcon::HideAndRemove(QWidget& window) {
+    HideToTray(window);
+    Remove();
+}
+
+void TrayIcon::AddAndShow(QWidget& window) {
+    Add();
+    ShowFromTray(window);
+}
+
+void TrayIcon::UpdateMenu(Qt::WindowStates windowState) {
+    QAction* minimize = m_menu->findChild<QAction*>(QString::number(kMinimize));
+    QAction* maximize = m_menu->findChild<QAction*>(QString::number(kMaximize));
+    if (windowState.testFlag(Qt::WindowMinimized)) {
+        minimize->setEnabled(false);
+        maximize->setEnabled(true);
+    } else if (windowState.testFlag(Qt::WindowMaximized)) {
+        minimize->setEnabled(true);
+        maximize->setEnabled(false);
+    } else if (windowState == Qt::WindowNoState) {
+        minimize->setEnabled(true);
+        maximize->setEnabled(true);
+    }
+}
+
+void TrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger) {
+        emit Clicked();
+    } else if (reason == QSystemTrayIcon::Context) {
+        // The menu opens after the click has been handled, so a click elsewhere closes it.
+        m_menuTimer.start(kMenuDelayMs, this);
+    }
+}
+
+void TrayIcon::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_menuTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_menuTimer.stop();
+    emit MenuAboutToOpen();
+    m_menu->popup(QCursor::pos());
+}

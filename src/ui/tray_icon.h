@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+class QMenu;
+class QWidget;
+
+// The program's icon in the notification area: its tip, the start balloon and the balloon
+// that announces a window hidden there, the left click and the right-click menu (minimise,
+// maximise, settings, about, quit). It knows no window of its own: clicks and menu commands
+// come out as signals, and the hiding and showing helpers take the window to act on.
+//
+// Where the system has no notification area a hidden window could not be brought back, so
+// hiding minimises the window to the task bar instead and says so in the log.
+class TrayIcon final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TrayIcon)
+
+public:
+    // Menu commands, with their menu identifiers.
+    enum Command : int {
+        kMinimize = 32773,
+        kMaximize = 32774,
+        kQuit = 32775,
+        kSettings = 32779,
+        kAbout = 32781,
+    };
+
+    static constexpr int kBalloonMs = 1000;
+    static constexpr int kMenuDelayMs = 1;
+
+    explicit TrayIcon(const QIcon& icon, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Puts the icon into the notification area; a balloon shown before shows once more.
+    void Add();
+    void Remove();
+    bool IsAdded() const;
+
+    QString ToolTip() const;
+    QString BalloonTitle() const { return m_balloonTitle; }
+    QString BalloonText() const { return m_balloonText; }
+    // The greeting at start: the program's name, without title.
+    void ShowStartBalloon();
+
+    // Minimises and hides the window, then tells the user where it went.
+    void HideToTray(QWidget& window);
+    // Shows the window maximised and brings it forward.
+    static void ShowFromTray(QWidget& window);
+    // The boss key's pair: away with window and icon, and back with both.
+    void HideAndRemove(QWidget& window);
+    void AddAndShow(QWidget& window);
+
+    // Greys "最小化" while the window is minimised and "最大化" while it is maximised.
+    void UpdateMenu(Qt::WindowStates windowState);
+    QMenu* Menu() const { return m_menu.get(); }
+
+    // What the notification area reports: a left click, or a right click that opens the
+    // menu at the cursor once the click is done.
+    void HandleActivation(QSystemTrayIcon::ActivationReason reason);
+
+signals:
+    void Clicked();
+    // Just before the menu pops up, so that its owner can come to the foreground.
+    void MenuAboutToOpen();
+    void CommandTriggered(int command);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void AddCommand(Command command, const QString& text);
+    void ShowBalloon();
+
+    QSystemTrayIcon m_icon;
+    std::unique_ptr<QMenu> m_menu;
+    QBasicTimer m_menuTimer;
+    QString m_balloonTitle;
+    QString m_balloonText;
+};
