@@ -5,6 +5,7 @@
 #include "ui/roll_animation.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QTimerEvent>
 
@@ -50,7 +51,8 @@ void CButtonItem::SetKind(int kind) {
 void CButtonItem::SetTitle(const QString& title) {
     m_title = title;
     setText(title);
-    update();
+    // Page titles come from the site: an "&" in one must not make a keyboard shortcut.
+    setShortcut(QKeySequence());
     if (!m_popup) {
         return;
     }

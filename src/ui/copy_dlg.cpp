@@ -38,7 +38,8 @@ CCopyDlg::CCopyDlg(int kind)
     m_copyNumberLabel = AddText("1017", DialogUnits::Rect(5, 21, 44, 9), Qt::AlignRight);
     m_numberText = AddText("1019", DialogUnits::Rect(50, 21, 94, 9), Qt::AlignLeft);
     m_copyAddressLabel = AddText("1018", DialogUnits::Rect(5, 34, 44, 9), Qt::AlignRight);
-    m_addressText = AddText("1020", DialogUnits::Rect(50, 34, 94, 9), Qt::AlignLeft);
+    // Two lines: a long address wraps.
+    m_addressText = AddText("1020", DialogUnits::Rect(50, 34, 94, 17), Qt::AlignLeft);
     m_copyNumberLabel->setText(u"复制房号："_s);
     m_copyAddressLabel->setText(u"复制地址："_s);
 

@@ -110,6 +110,7 @@ private slots:
     void titleFillsTheCopyPopup_data();
     void titleFillsTheCopyPopup();
     void kindMakesAFreshPopup();
+    void titleMakesNoShortcut();
     void closeButtonPostsCurrentIndex();
     void closeButtonsWorkAfterManyTabs();
     void popupDropsBelowTheShownTab_data();
@@ -380,6 +381,13 @@ void TestTabBar::kindMakesAFreshPopup() {
     m_bar->SetTabKind(button, CCopyDlg::kTabPage);
     QVERIFY(first.isNull());
     QCOMPARE(button->CopyPopup()->Kind(), int(CCopyDlg::kTabPage));
+}
+
+void TestTabBar::titleMakesNoShortcut() {
+    CButtonItem* button = m_bar->AddTabButton(u"t"_s, kTabSize, true, true);
+    m_bar->SetTabTitle(0, u"Tom&Jerry"_s);
+    QCOMPARE(button->text(), u"Tom&Jerry"_s);
+    QVERIFY(button->shortcut().isEmpty());
 }
 
 void TestTabBar::closeButtonPostsCurrentIndex() {
