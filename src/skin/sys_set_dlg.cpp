@@ -1,0 +1,146 @@
+#include "sys_set_dlg.h"
+
+#include "app/velora_config.h"
+#include "dialog_units.h"
+#include "img_button.h"
+#include "img_tab_ctrl.h"
+#include "msg_box.h"
+#include "net/login_state.h"
+#include "settings_target.h"
+#include "sys_set_dlg_0.h"
+#include "sys_set_dlg_1.h"
+
+#include <QKeyEvent>
+
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QSize kTabItemSize(200, 27);
+
+CImgButton* AddButton(QWidget* parent, const char* id, const QPoint& place) {
+    auto* button = new CImgButton(parent);
+    button->setObjectName(QLatin1StringView(id));
+    button->setGeometry(DialogUnits::Rect(place.x(), place.y(), 50, 14));
+    return button;
+}
+
+// The remembered login, to see whether the login-state check forgot it.
+auto RememberedLogin() {
+    const CVeloraConfig& config = CVeloraConfig::Instance();
+    return std::tuple(config.m_aotuLogin, config.m_rememberPass, config.m_userName,
+                      config.m_password);
+}
+
+} // namespace
+
+CSysSetDlg::CSysSetDlg(SettingsTarget* target, QWidget* parent)
+    : CImgDlg(Caption | SysMenu, parent)
+    , m_target(target) {
+    SetClientSize(DialogUnits::Size(257, 180));
+    setWindowTitle(u"系统设置"_s);
+    QWidget* client = Client();
+
+    m_ok = AddButton(client, "1", QPoint(99, 159));
+    m_cancel = AddButton(client, "2", QPoint(149, 159));
+    m_apply = AddButton(client, "1041", QPoint(200, 159));
+    m_apply->setEnabled(false);
+
+    m_tab = new CImgTabCtrl(client);
+    m_tab->setObjectName(u"1030"_s);
+    m_tab->setGeometry(5, 0, client->width() - 10, client->height() - 40);
+    m_tab->InsertItem(0, u"基本设置"_s);
+    m_tab->InsertItem(1, u"自动登录"_s);
+    m_tab->SetItemSize(kTabItemSize);
+
+    // The page rectangle is taken from the tab control's own rectangle but used in the
+    // dialog's coordinates.
+    const QRect pages = m_tab->rect().adjusted(10, 40, -10, -10);
+    m_basicPage = new CSysSetDlg_0(client);
+    m_loginPage = new CSysSetDlg_1(client);
+    m_basicPage->setGeometry(pages);
+    m_loginPage->setGeometry(pages);
+    m_loginPage->hide();
+
+    connect(m_ok, &QAbstractButton::clicked, this, &CSysSetDlg::accept);
+    connect(m_cancel, &QAbstractButton::clicked, this, &CSysSetDlg::reject);
+    connect(m_apply, &QAbstractButton::clicked, this, &CSysSetDlg::OnApply);
+    connect(m_tab, &CImgTabCtrl::SelectionChanged, this, &CSysSetDlg::OnTabChanged);
+    for (CSettingsPage* page : std::initializer_list<CSettingsPage*>{m_basicPage, m_loginPage})
+        connect(page, &CSettingsPage::Changed, m_apply, [this] { m_apply->setEnabled(true); });
+}
+
+void CSysSetDlg::OnInitDialog() {
+    LoadFrameImages();
+    m_apply->SetSkinImage(u"../Skin/btnApply.png"_s, 4);
+    m_ok->SetSkinImage(u"../Skin/btnOK.png"_s, 3);
+    m_cancel->SetSkinImage(u"../Skin/btnCancel.png"_s, 3);
+}
+
+void CSysSetDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter anywhere on the pages is the default command, OK.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        accept();
+        return;
+    }
+    CImgDlg::keyPressEvent(event);
+}
+
+void CSysSetDlg::SaveAndApply() {
+    m_basicPage->Save(m_target);
+    m_loginPage->Save();
+    CVeloraConfig::Instance().Save();
+    ApplyAlwaysOnTop();
+}
+
+void CSysSetDlg::ApplyAlwaysOnTop() const {
+    if (m_target)
+        m_target->ApplyAlwaysOnTop(CVeloraConfig::Instance().m_alwaysTop != 0);
+}
+
+void CSysSetDlg::accept() {
+    SaveAndApply();
+    done(kIdOk);
+}
+
+void CSysSetDlg::OnApply() {
+    SaveAndApply();
+    m_apply->setEnabled(false);
+}
+
+void CSysSetDlg::reject() {
+    // Only the memory goes back: what an Apply wrote to the file stays there.
+    if (m_apply->isEnabled()) {
+        m_basicPage->Restore();
+        m_loginPage->Restore();
+        ApplyAlwaysOnTop();
+    }
+    CImgDlg::reject();
+}
+
+void CSysSetDlg::OnTabChanged(int index) {
+    if (index == 0) {
+        m_basicPage->show();
+        m_loginPage->hide();
+        return;
+    }
+    ShowLoginPageIfLoggedIn();
+}
+
+void CSysSetDlg::ShowLoginPageIfLoggedIn() {
+    const auto before = RememberedLogin();
+    ReadLoginState();
+    if (RememberedLogin() != before)
+        m_loginPage->Reload();
+    if (LoginState() <= 0) {
+        MsgBox(u"星幕秀场"_s, u"您目前是“游客身份”，无法使用自动登录！\n\n请登录后再设置。"_s,
+               MsgBoxFlags::kIconInformation);
+        m_tab->SetCurFocus(0);
+        return;
+    }
+    m_basicPage->hide();
+    m_loginPage->show();
+}
