@@ -296,7 +296,7 @@ std::string ReadFile(const std::string& path) {
 } // namespace
 
 // Holds answers back for a while; lets them all go at once when the pages close.
-class SitePages::Delays final {
+class HeldAnswers final {
 public:
     void Wait(int milliseconds) {
         std::unique_lock lock(m_mutex);
@@ -318,12 +318,71 @@ private:
     bool m_open = false;
 };
 
+namespace {
+
+void AnswerLogin(HeldAnswers& held, const httplib::Request& request, httplib::Response& response) {
+    const std::string name = request.get_param_value("username");
+    const std::string password = request.get_param_value("passwd");
+    const SitePages::User* user = SitePages::FindUser(name);
+    const std::string home = HomeSite(request);
+    if (name.empty() || password.empty() || !user || password != user->password) {
+        // The message comes last: everything after "msg=" is read as the message.
+        const std::string message = name.empty() || password.empty()
+                                        ? "请输入用户名和密码！"
+                                        : "用户名或密码错误，请重新输入！";
+        response.set_redirect(home +
+                              "/loginerr.php?code=1&msg=" + SitePages::PercentEncode(message));
+        return;
+    }
+    if (user->answerDelayMs > 0)
+        held.Wait(user->answerDelayMs);
+    response.set_header("Set-Cookie",
+                        std::string(SitePages::kLoginCookie) + "=" +
+                            SitePages::LoginCookieValue(*user) +
+                            "; Path=/; Max-Age=" + std::to_string(kCookieLifetimeSeconds));
+    response.set_redirect(home + "/loginok.php");
+}
+
+void AnswerRoom(const httplib::Request& request, httplib::Response& response) {
+    const std::string digits = request.matches[1];
+    const Room* room = FindRoom(std::stoi(digits));
+    if (!room) {
+        SendNotFound(request, response);
+        return;
+    }
+    SendPage(request, response,
+             std::string(room->anchor) + "（" + std::to_string(room->number) + "）- 星幕秀场",
+             RoomBody(*room));
+}
+
+void AnswerVideo(const std::string& videoFile, httplib::Response& response) {
+    std::string video = ReadFile(videoFile);
+    if (video.empty()) {
+        response.status = 404;
+        return;
+    }
+    response.set_content(std::move(video), "video/mp4");
+}
+
+void AnswerSlow(HeldAnswers& held, const httplib::Request& request, httplib::Response& response) {
+    const std::string asked = request.get_param_value("ms");
+    int delay = kDefaultSlowMs;
+    if (AllDigits(asked) && asked.size() <= 6)
+        delay = std::min(std::stoi(asked), SitePages::kLongestDelayMs);
+    held.Wait(delay);
+    SendPage(
+        request, response, "很慢的页面 - 星幕秀场",
+        R"html(<div class="card"><h1>终于加载完成</h1><p>这个页面故意回答得很慢。</p></div>)html");
+}
+
+} // namespace
+
 SitePages::SitePages(std::string videoFile)
     : m_videoFile(std::move(videoFile))
-    , m_delays(std::make_shared<Delays>()) {}
+    , m_heldAnswers(std::make_shared<HeldAnswers>()) {}
 
 SitePages::~SitePages() {
-    m_delays->ReleaseAll();
+    m_heldAnswers->ReleaseAll();
 }
 
 const SitePages::User* SitePages::FindUser(const std::string& name) {
@@ -351,8 +410,10 @@ std::string SitePages::LoginCookieValue(const User& user) {
 }
 
 void SitePages::AddTo(httplib::Server& server) {
-    const auto login = [this](const httplib::Request& request, httplib::Response& response) {
-        AnswerLogin(request, response);
+    // The handlers hold the shared parts themselves: a held-back answer may outlive the pages.
+    const auto login = [held = m_heldAnswers](const httplib::Request& request,
+                                              httplib::Response& response) {
+        AnswerLogin(*held, request, response);
     };
     server.Post("/login.php", login);
     server.Get("/login.php", login);
@@ -393,14 +454,11 @@ void SitePages::AddTo(httplib::Server& server) {
             SendPage(request, response, tab.title, tab.body);
         });
     }
-    const auto room = [this](const httplib::Request& request, httplib::Response& response) {
-        AnswerRoom(request, response);
-    };
-    server.Get(R"(/(\d{1,6}))", room);
-    server.Get(R"(/f/(\d{1,6}))", room);
+    server.Get(R"(/(\d{1,6}))", AnswerRoom);
+    server.Get(R"(/f/(\d{1,6}))", AnswerRoom);
     server.Get("/media/live.mp4",
-               [this](const httplib::Request& request, httplib::Response& response) {
-                   AnswerVideo(request, response);
+               [video = m_videoFile](const httplib::Request&, httplib::Response& response) {
+                   AnswerVideo(video, response);
                });
     server.Get(R"(/media/cover/(\d{1,6})\.svg)",
                [](const httplib::Request& request, httplib::Response& response) {
@@ -415,60 +473,8 @@ void SitePages::AddTo(httplib::Server& server) {
         response.set_content(kHelpSvg, kSvg);
     });
     server.Get("/missing.html", SendNotFound);
-    server.Get("/slow.html", [this](const httplib::Request& request, httplib::Response& response) {
-        AnswerSlow(request, response);
+    server.Get("/slow.html", [held = m_heldAnswers](const httplib::Request& request,
+                                                    httplib::Response& response) {
+        AnswerSlow(*held, request, response);
     });
-}
-
-void SitePages::AnswerLogin(const httplib::Request& request, httplib::Response& response) const {
-    const std::string name = request.get_param_value("username");
-    const std::string password = request.get_param_value("passwd");
-    const User* user = FindUser(name);
-    const std::string home = HomeSite(request);
-    if (name.empty() || password.empty() || !user || password != user->password) {
-        // The message stands last, so nothing the site adds later is taken into it.
-        const std::string message = name.empty() || password.empty()
-                                        ? "请输入用户名和密码！"
-                                        : "用户名或密码错误，请重新输入！";
-        response.set_redirect(home + "/loginerr.php?code=1&msg=" + PercentEncode(message));
-        return;
-    }
-    if (user->answerDelayMs > 0)
-        m_delays->Wait(user->answerDelayMs);
-    response.set_header("Set-Cookie",
-                        std::string(kLoginCookie) + "=" + LoginCookieValue(*user) +
-                            "; Path=/; Max-Age=" + std::to_string(kCookieLifetimeSeconds));
-    response.set_redirect(home + "/loginok.php");
-}
-
-void SitePages::AnswerRoom(const httplib::Request& request, httplib::Response& response) const {
-    const std::string digits = request.matches[1];
-    const Room* room = FindRoom(std::stoi(digits));
-    if (!room) {
-        SendNotFound(request, response);
-        return;
-    }
-    SendPage(request, response,
-             std::string(room->anchor) + "（" + std::to_string(room->number) + "）- 星幕秀场",
-             RoomBody(*room));
-}
-
-void SitePages::AnswerVideo(const httplib::Request&, httplib::Response& response) const {
-    std::string video = ReadFile(m_videoFile);
-    if (video.empty()) {
-        response.status = 404;
-        return;
-    }
-    response.set_content(std::move(video), "video/mp4");
-}
-
-void SitePages::AnswerSlow(const httplib::Request& request, httplib::Response& response) const {
-    const std::string asked = request.get_param_value("ms");
-    int delay = kDefaultSlowMs;
-    if (AllDigits(asked) && asked.size() <= 6)
-        delay = std::min(std::stoi(asked), kLongestDelayMs);
-    m_delays->Wait(delay);
-    SendPage(
-        request, response, "很慢的页面 - 星幕秀场",
-        R"html(<div class="card"><h1>终于加载完成</h1><p>这个页面故意回答得很慢。</p></div>)html");
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+class HeldAnswers;
+
 // The pages a user sees of the site, served beside the program's own interfaces: the login
 // endpoint with its user list, the guest login, the hall, the live rooms with their video, the
 // tab pages (ranking, family, management centre, recharge), help, a page that answers 404 and
@@ -35,7 +37,7 @@ public:
     SitePages(const SitePages&) = delete;
     SitePages& operator=(const SitePages&) = delete;
 
-    // Adds every page to server. The pages must outlive the server's handling of requests.
+    // Adds every page to server. The handlers keep what they need, so the pages may go first.
     void AddTo(httplib::Server& server);
 
     static const User* FindUser(const std::string& name);
@@ -45,13 +47,6 @@ public:
     static std::string LoginCookieValue(const User& user);
 
 private:
-    class Delays;
-
-    void AnswerLogin(const httplib::Request& request, httplib::Response& response) const;
-    void AnswerRoom(const httplib::Request& request, httplib::Response& response) const;
-    void AnswerVideo(const httplib::Request& request, httplib::Response& response) const;
-    void AnswerSlow(const httplib::Request& request, httplib::Response& response) const;
-
     std::string m_videoFile;
-    std::shared_ptr<Delays> m_delays;
+    std::shared_ptr<HeldAnswers> m_heldAnswers;
 };
