@@ -1,0 +1,100 @@
+#include "room_search.h"
+
+#include "app/log.h"
+#include "app/velora_config.h"
+#include "app/xml_op.h"
+#include "net/http_exchange.h"
+#include "skin/msg_box.h"
+#include "ui/private_messages.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+// What the worker shares with the search object: where to post a result, and whether a
+// search still runs. The receiver is cleared when the search object goes away.
+struct CRoomSearch::Mailbox {
+    QMutex mutex;
+    QObject* receiver = nullptr;
+    std::atomic<bool> running{false};
+
+    void Post(std::unique_ptr<NavigationRequest> request) {
+        QMutexLocker lock(&mutex);
+        if (receiver)
+            QCoreApplication::postEvent(receiver, new OpenRequestEvent(std::move(request), 1));
+    }
+};
+
+CRoomSearch::CRoomSearch(QObject* receiver, QObject* parent)
+    : QObject(parent)
+    , m_mailbox(std::make_shared<Mailbox>()) {
+    m_mailbox->receiver = receiver;
+}
+
+CRoomSearch::~CRoomSearch() {
+    QMutexLocker lock(&m_mailbox->mutex);
+    m_mailbox->receiver = nullptr;
+}
+
+bool CRoomSearch::IsRunning() const {
+    return m_mailbox->running;
+}
+
+CRoomSearch::Outcome CRoomSearch::Start(const QString& roomText) {
+    if (roomText.isEmpty() ||
+        roomText.compare(QString::fromUtf16(kHint), Qt::CaseInsensitive) == 0) {
+        MsgBox(u"星幕秀场"_s, u"请输入房间号"_s, MsgBoxFlags::kIconInformation);
+        return Outcome::kNoText;
+    }
+    if (m_mailbox->running.exchange(true))
+        return Outcome::kBusy;
+    std::thread(&CRoomSearch::SearchRoom, roomText, CVeloraConfig::Instance().m_server, m_mailbox)
+        .detach();
+    return Outcome::kStarted;
+}
+
+QString CRoomSearch::ObjectPath(const QString& roomText) {
+    return u"searchRoom.php?key2="_s + QString::fromLatin1(QUrl::toPercentEncoding(roomText));
+}
+
+std::optional<QString> CRoomSearch::RoomAddress(const QString& replyText) {
+    CXMLOp document;
+    document.LoadXml(replyText);
+    const QDomNode result = document.FindNode(u"Result"_s);
+    if (result.isNull())
+        return std::nullopt;
+    const QDomNode url = document.FindNode(u"url"_s, result.childNodes());
+    if (url.isNull())
+        return std::nullopt;
+    return url.toElement().text();
+}
+
+void CRoomSearch::SearchRoom(const QString& roomText, const QString& host,
+                             const std::shared_ptr<Mailbox>& mailbox) {
+    ExchangeRequest request;
+    request.kind = ExchangeKind::RoomSearch;
+    request.host = host;
+    request.objectPath = ObjectPath(roomText);
+    request.referrer = u"http://"_s + host + u"/"_s + request.objectPath;
+    const ExchangeReply reply = RunExchange(request);
+    if (reply.status == 0 && !reply.platformError)
+        WriteLine(u"错误--发送请求:"_s + request.referrer);
+
+    const QString text = reply.ok ? ReplyText(reply.body) : QString();
+    if (text.isEmpty()) {
+        WriteLine(u"查找房间,返回内容为空"_s);
+    } else if (const auto address = RoomAddress(text)) {
+        auto found = std::make_unique<NavigationRequest>();
+        found->address = *address;
+        mailbox->Post(std::move(found));
+    } else {
+        MsgBox(u"提示"_s, u"没有找到您要进入的房间"_s, MsgBoxFlags::kIconInformation);
+    }
+    mailbox->running = false;
+}
