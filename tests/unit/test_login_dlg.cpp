@@ -478,7 +478,7 @@ void TestLoginDlg::siteThatDoesNotAnswerInTimeLeavesTheDialogOpen() {
     const PromptRecorder prompt(*dialog);
 
     // This user's login is answered long after the dialog has stopped waiting.
-    EnterAndPress(*dialog, u"#login_cl"_s, u"username"_s, u"slow"_s, u"passwd"_s, u"slow123"_s);
+    EnterAndPress(*dialog, u"#login_cl"_s, u"username"_s, u"hang"_s, u"passwd"_s, u"hang123"_s);
 
     WaitFor([&] { return ShownTexts() == Box(u"连接网络延时，请重试!"_s); });
     QCOMPARE(ShownTexts(), Box(u"连接网络延时，请重试!"_s));

@@ -22,11 +22,13 @@ const char kMessengerLink[] = "tencent://message/?uin=10001&Site=velora&Menu=yes
 constexpr int kDefaultSlowMs = 5'000;
 constexpr int kCookieLifetimeSeconds = 30 * 24 * 3600;
 
-const std::array<SitePages::User, 3> kUsers = {{
+const std::array<SitePages::User, 4> kUsers = {{
     {"demo", "demo123", 10001, 0},
     {"小明", "xm123456", 10002, 0},
-    // Its login answers only after the client's own time limit has long run out.
-    {"slow", "slow123", 10003, 20'000},
+    // Takes a few seconds, long enough to watch the login's progress.
+    {"slow", "slow123", 10003, 3'000},
+    // Answers only after the client's own time limit has long run out.
+    {"hang", "hang123", 10004, SitePages::kLongestDelayMs},
 }};
 
 // A live room. The bracketed rooms carry their number in the title of the page already; the
@@ -285,7 +287,7 @@ const char kHelpSvg[] =
 
 bool AllDigits(const std::string& text) {
     return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isdigit(ch); });
+           std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
 std::string ReadFile(const std::string& path) {
@@ -394,7 +396,11 @@ const SitePages::User* SitePages::FindUser(const std::string& name) {
 std::string SitePages::PercentEncode(const std::string& text) {
     std::string encoded;
     for (const unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+        // ASCII only, whatever the process's locale calls a letter.
+        const bool unreserved = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
+                                (ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '_' ||
+                                ch == '~';
+        if (unreserved) {
             encoded += static_cast<char>(ch);
         } else {
             char escape[4];
