@@ -39,7 +39,9 @@ auto RememberedLogin() {
 CSysSetDlg::CSysSetDlg(SettingsTarget* target, QWidget* parent)
     : CImgDlg(Caption | SysMenu, parent)
     , m_target(target) {
-    SetClientSize(DialogUnits::Size(257, 180));
+    // The client widget takes its size only when the dialog is first shown.
+    const QSize clientSize = DialogUnits::Size(257, 180);
+    SetClientSize(clientSize);
     setWindowTitle(u"系统设置"_s);
     QWidget* client = Client();
 
@@ -50,7 +52,7 @@ CSysSetDlg::CSysSetDlg(SettingsTarget* target, QWidget* parent)
 
     m_tab = new CImgTabCtrl(client);
     m_tab->setObjectName(u"1030"_s);
-    m_tab->setGeometry(5, 0, client->width() - 10, client->height() - 40);
+    m_tab->setGeometry(5, 0, clientSize.width() - 10, clientSize.height() - 40);
     m_tab->InsertItem(0, u"基本设置"_s);
     m_tab->InsertItem(1, u"自动登录"_s);
     m_tab->SetItemSize(kTabItemSize);

@@ -95,9 +95,12 @@ void TestSysSetDlgShots::basicPage() {
     const QWidget* page = m_dlg->findChild<QWidget*>(u"1031"_s)->parentWidget();
     const QPoint pageCorner = page->mapTo(m_dlg.get(), QPoint(2, 2));
     QCOMPARE(picture.pixelColor(pageCorner), QColor(Qt::white));
-    // The skin is there: the OK button is drawn from its image, not left empty.
+    // The buttons sit below the tab control, drawn from their skin images.
     const QAbstractButton* ok = m_dlg->findChild<QAbstractButton*>(u"1"_s);
-    QVERIFY(ok->width() > 0 && ok->height() > 0);
+    QCOMPARE(ok->size(), QSize(68, 24));
+    QVERIFY(Tab()->geometry().bottom() < ok->geometry().top());
+    QVERIFY(picture.pixelColor(ok->mapTo(m_dlg.get(), ok->rect().center())) !=
+            CImgDlg::kBackgroundColor);
     QVERIFY(!m_dlg->findChild<QAbstractButton*>(u"1041"_s)->isEnabled());
 }
 
