@@ -275,15 +275,16 @@ std::string CoverSvg(const Room& room) {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"168\" height=\"96\">"
            "<rect width=\"168\" height=\"96\" fill=\"" +
            std::string(room.colour) +
-           "\"/><text x=\"84\" y=\"58\" font-size=\"22\" fill=\"#fff\" text-anchor=\"middle\">" +
+           "\"/><text x=\"84\" y=\"58\" font-family=\"sans-serif\" font-size=\"22\" "
+           "font-weight=\"bold\" fill=\"#fff\" text-anchor=\"middle\">" +
            std::to_string(room.number) + "</text></svg>";
 }
 
-const char kHelpSvg[] =
-    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"24\">"
-    "<rect width=\"64\" height=\"24\" rx=\"12\" fill=\"#7a3fc9\"/>"
-    "<text x=\"32\" y=\"17\" font-size=\"13\" fill=\"#fff\" text-anchor=\"middle\">HELP</text>"
-    "</svg>";
+const char kHelpSvg[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"24\">"
+                        "<rect width=\"64\" height=\"24\" rx=\"12\" fill=\"#7a3fc9\"/>"
+                        "<text x=\"32\" y=\"17\" font-family=\"sans-serif\" font-size=\"13\" "
+                        "fill=\"#fff\" text-anchor=\"middle\">HELP</text>"
+                        "</svg>";
 
 bool AllDigits(const std::string& text) {
     return !text.empty() &&
