@@ -6,6 +6,11 @@
 #include "app/log.h"
 #include "app/url_rules.h"
 #include "app/velora_config.h"
+#include "deployment.h"
+#include "net/cookie_store.h"
+#include "net/logout.h"
+#include "net/update_check.h"
+#include "net/update_folder.h"
 #include "platform/executable_path.h"
 #include "platform/single_instance.h"
 #include "skin/msg_box.h"
@@ -69,6 +74,10 @@ bool CVelorApp::InitInstance()
         MsgBox(QString::fromUtf16(kCaption), u"读取规则文件失败"_s, 64);
         return false;
     }
+    CheckForUpdates();
+    RemoveUpdateFolder();
+    OpenCookieStore();
+    LogOutStaleLogin();
     return false;
 }
 
@@ -100,6 +109,35 @@ bool CVelorApp::SetUpFolders()
         return false;
     }
     return true;
+}
+
+// May end the process to run an installer.
+void CVelorApp::CheckForUpdates()
+{
+    CUpdateCheck check({m_installerFlag, m_currentVersion, m_newVersion, m_updateList,
+                        m_installedList, m_updateDocument},
+                       QByteArray(Deployment::kUpdatePublicKey));
+    if (check.CheckUpdate() < 0)
+        WriteLine(u"ERROR:检查更新失败，无法连接网络！"_s);
+}
+
+// Whatever the last update left there; an installer started by it has had its chance.
+void CVelorApp::RemoveUpdateFolder()
+{
+    ClearUpdateFolder();
+}
+
+// The site's cookies from earlier runs, for the program's own requests and the pages.
+void CVelorApp::OpenCookieStore()
+{
+    m_cookieStore = std::make_unique<CookieStore>(CookieStore::FileIn(AppPaths::InstallRoot()));
+    CookieStore::Install(m_cookieStore.get());
+}
+
+void CVelorApp::LogOutStaleLogin()
+{
+    if (HasStaleLogin())
+        Logout();
 }
 
 bool CVelorApp::BringWindowForward()

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/xml_op.h"
+#include "net/update_file.h"
 
 #include <QString>
 
 #include <memory>
 
+class CookieStore;
 class SingleInstance;
 
 // The application object: runs start-up in its fixed order, the login dialog and the main
@@ -30,11 +32,18 @@ public:
     double m_currentVersion = 0;
     double m_newVersion = 0;
     CXMLOp m_updateDocument;
+    UpdateFileList m_updateList;
+    UpdateFileList m_installedList;
 
 private:
     bool IsOnlyCopy();
     bool SetUpFolders();
     static bool BringWindowForward();
+    void CheckForUpdates();
+    void RemoveUpdateFolder();
+    void OpenCookieStore();
+    void LogOutStaleLogin();
 
     std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<CookieStore> m_cookieStore;
 };

@@ -57,8 +57,9 @@ struct ExchangeReply {
     QByteArray Header(const QByteArray& name) const;
 };
 
-// Makes one exchange, blocking the calling thread (any thread) until it has ended. Platform
-// errors are logged; a status other than 200 is left to the caller.
+// Makes one exchange in a session of its own (see ExchangeSession), blocking the calling thread
+// (any thread) until it has ended. Platform errors are logged; a status other than 200 is left
+// to the caller.
 ExchangeReply RunExchange(const ExchangeRequest& request);
 
 QString AgentName(ExchangeKind kind);

@@ -30,7 +30,7 @@ CUpdateDlg::CUpdateDlg(const UpdateFileList& files, bool requireHashes, QWidget*
     , m_requireHashes(requireHashes)
     , m_progress(new QProgressBar(Client()))
     , m_status(new CImgStatic(Client())) {
-    setWindowTitle(u"软件升级"_s);
+    setWindowTitle(u"软件升级下载"_s);
     SetClientSize(DialogUnits::Size(212, 38));
     m_progress->setObjectName(QString::number(kProgressId));
     m_progress->setGeometry(DialogUnits::Rect(7, 7, 194, 14));
@@ -68,7 +68,7 @@ bool CUpdateDlg::event(QEvent* event) {
     // The notices are types of our own, outside the enumeration of Qt's events.
     switch (static_cast<int>(event->type())) {
     case UpdateNotice::kWritten:
-        m_received += static_cast<quint64>(static_cast<UpdateNotice*>(event)->Value());
+        m_received += static_cast<quint64>(m_worker->TakeWritten());
         m_progress->setValue(ProgressPosition(m_received, m_totalSize.load()));
         return true;
     case UpdateNotice::kFetching:

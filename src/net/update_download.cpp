@@ -3,13 +3,13 @@
 #include "app/log.h"
 #include "app/utilities.h"
 #include "browser/url_parts.h"
-#include "net/http_exchange.h"
+#include "net/exchange_session.h"
+#include "net/sha256_hash.h"
 #include "net/update_file.h"
 #include "net/update_folder.h"
 #include "net/update_notice.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <utility>
@@ -24,33 +24,48 @@ class FileSink final {
 public:
     FileSink(const QString& path, std::function<void(qint64)> written)
         : m_file(path)
-        , m_written(std::move(written)) {}
+        , m_written(std::move(written)) {
+        m_pending.reserve(kWriteSize);
+    }
 
     bool Open() {
-        if (CreateDirectories(m_file.fileName()) && m_file.open(QIODevice::WriteOnly))
+        if (CreateDirectories(m_file.fileName()) &&
+            m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return true;
         WriteLine(u"创建文件%1失败"_s.arg(m_file.fileName()));
         return false;
     }
 
     bool Write(QByteArrayView piece) {
-        if (m_file.write(piece.data(), piece.size()) != piece.size())
+        m_pending.append(piece);
+        if (m_pending.size() >= kWriteSize && !Flush())
             return false;
-        m_hash.addData(piece);
+        m_hash.AddData(piece);
         m_written(piece.size());
         return true;
     }
 
     // Whether every byte reached the disk.
     bool Close() {
+        const bool flushed = Flush();
         m_file.close();
-        return m_file.error() == QFileDevice::NoError;
+        return flushed && m_file.error() == QFileDevice::NoError;
     }
-    QString Sha256() const { return QString::fromLatin1(m_hash.result().toHex()); }
+    QString Sha256() { return m_hash.HexResult(); }
 
 private:
+    // Pieces reach the disk in writes of this size.
+    static constexpr qsizetype kWriteSize = 256 * 1024;
+
+    bool Flush() {
+        const bool written = m_pending.isEmpty() || m_file.write(m_pending) == m_pending.size();
+        m_pending.clear();
+        return written;
+    }
+
     QFile m_file;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    QByteArray m_pending;
+    Sha256Hash m_hash;
     std::function<void(qint64)> m_written;
 };
 
@@ -79,27 +94,31 @@ UpdateDownload::~UpdateDownload() {
 }
 
 void UpdateDownload::run() {
-    for (_tagUpdaeFileStruct* entry : m_files)
-        Probe(*entry);
+    {
+        ExchangeSession probes;
+        for (_tagUpdaeFileStruct* entry : m_files)
+            Probe(probes, *entry);
+    }
     bool allArrived = true;
+    ExchangeSession downloads;
     for (_tagUpdaeFileStruct* entry : m_files) {
-        if (!Fetch(*entry))
+        if (!Fetch(downloads, *entry))
             allArrived = false;
     }
     Post(UpdateNotice::kFinished, allArrived ? 1 : 0);
 }
 
-void UpdateDownload::Probe(_tagUpdaeFileStruct& entry) {
+void UpdateDownload::Probe(ExchangeSession& session, _tagUpdaeFileStruct& entry) {
     // The server's paths count in lower case, for the download and the local file alike.
     entry.srcpath = entry.srcpath.toLower();
     ExchangeRequest request = RequestFor(ExchangeKind::SizeProbe, entry);
     request.body = ExchangeRequest::Body::Measure;
-    const ExchangeReply reply = RunExchange(request);
+    const ExchangeReply reply = session.Run(request);
     if (reply.ok)
         m_totalSize += static_cast<quint64>(reply.measured);
 }
 
-bool UpdateDownload::Fetch(_tagUpdaeFileStruct& entry) {
+bool UpdateDownload::Fetch(ExchangeSession& session, _tagUpdaeFileStruct& entry) {
     const CUrlParts parts(entry.srcpath);
     if (parts.GetHost().isEmpty())
         return false;
@@ -114,7 +133,7 @@ bool UpdateDownload::Fetch(_tagUpdaeFileStruct& entry) {
         return false;
     }
 
-    FileSink sink(localFile, [this](qint64 size) { Post(UpdateNotice::kWritten, size); });
+    FileSink sink(localFile, [this](qint64 size) { CountWritten(size); });
     ExchangeRequest request = RequestFor(ExchangeKind::Download, entry);
     request.body = ExchangeRequest::Body::Stream;
     request.openSink = [&sink] {
@@ -123,7 +142,7 @@ bool UpdateDownload::Fetch(_tagUpdaeFileStruct& entry) {
     request.writePiece = [&sink](QByteArrayView piece) {
         return sink.Write(piece);
     };
-    const ExchangeReply reply = RunExchange(request);
+    const ExchangeReply reply = session.Run(request);
     if (!reply.ok || !sink.Close())
         return false;
     if (!entry.sha256.isEmpty() && sink.Sha256() != entry.sha256) {
@@ -132,6 +151,16 @@ bool UpdateDownload::Fetch(_tagUpdaeFileStruct& entry) {
         return false;
     }
     return true;
+}
+
+void UpdateDownload::CountWritten(qint64 size) {
+    // Only the first count after a take needs a notice: the receiver takes the rest with it.
+    if (m_written.fetch_add(size) == 0)
+        Post(UpdateNotice::kWritten, 0);
+}
+
+qint64 UpdateDownload::TakeWritten() {
+    return m_written.exchange(0);
 }
 
 void UpdateDownload::Post(QEvent::Type type, qint64 value, const QString& text) const {

@@ -6,11 +6,16 @@
 #include <atomic>
 #include <vector>
 
+class ExchangeSession;
 struct _tagUpdaeFileStruct;
 
 // The download worker of the update dialog: first estimates the size of every file, then
 // downloads each into the update folder, telling the receiver through posted UpdateNotices.
 // It lower-cases the entries' srcpath; the entries and the receiver must outlive the thread.
+//
+// Written bytes are counted here and a kWritten notice is posted only when the receiver has
+// taken the count the last one announced: a download posts as many notices as the receiver
+// can read, not one per piece.
 class UpdateDownload final : public QThread {
 public:
     // requireHashes: a file without a sha256 counts as failed.
@@ -19,16 +24,21 @@ public:
     ~UpdateDownload() override;
     Q_DISABLE_COPY_MOVE(UpdateDownload)
 
+    // The bytes written since the last call; called by the receiver on each kWritten notice.
+    qint64 TakeWritten();
+
 protected:
     void run() override;
 
 private:
-    void Probe(_tagUpdaeFileStruct& entry);
-    bool Fetch(_tagUpdaeFileStruct& entry);
+    void Probe(ExchangeSession& session, _tagUpdaeFileStruct& entry);
+    bool Fetch(ExchangeSession& session, _tagUpdaeFileStruct& entry);
     void Post(QEvent::Type type, qint64 value, const QString& text = QString()) const;
+    void CountWritten(qint64 size);
 
     const std::vector<_tagUpdaeFileStruct*> m_files;
     std::atomic<quint64>& m_totalSize;
     QObject* const m_receiver;
     const bool m_requireHashes;
+    std::atomic<qint64> m_written{0};
 };

@@ -7,7 +7,7 @@
 // worker can move on at once.
 class UpdateNotice final : public QEvent {
 public:
-    // value: bytes just written.
+    // More bytes were written: the receiver takes their count from the worker.
     static constexpr QEvent::Type kWritten = static_cast<QEvent::Type>(1026);
     // value: 1 when every file arrived, 0 otherwise.
     static constexpr QEvent::Type kFinished = static_cast<QEvent::Type>(1027);

@@ -5,6 +5,7 @@ import subprocess
 import sys
 import unittest
 
+from demo_site import DemoSite
 from desktop import Desktop, Installation, wait_until, BINARY_DIR
 
 BANNER = "*" * 52
@@ -15,6 +16,9 @@ class StartupTest(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop()
         self.install = Installation()
+        # Start-up asks the site for updates: it must be there to answer.
+        self.site = DemoSite()
+        self.site.serve(self.install)
         self.processes = []
 
     def tearDown(self):
@@ -22,6 +26,7 @@ class StartupTest(unittest.TestCase):
             if process.poll() is None:
                 process.kill()
                 process.wait()
+        self.site.close()
         self.desktop.close()
         self.install.close()
 

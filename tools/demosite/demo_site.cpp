@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -33,10 +35,11 @@ int RoomNamedBy(const std::string& text) {
 
 } // namespace
 
-DemoSite::DemoSite(UpdateOffer offer, bool signReplies)
+DemoSite::DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs)
     : m_offer(std::move(offer))
     , m_signer(Signer::DemoKey())
-    , m_signReplies(signReplies) {
+    , m_signReplies(signReplies)
+    , m_fileDelayMs(fileDelayMs) {
     AddRoutes();
 }
 
@@ -94,6 +97,7 @@ void DemoSite::AnswerUpdate(const httplib::Request& request, httplib::Response& 
 }
 
 void DemoSite::AnswerFile(const httplib::Request& request, httplib::Response& response) const {
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_fileDelayMs));
     const UpdateOffer::File* file = m_offer.Find(request.matches[1]);
     if (!file) {
         response.status = 404;

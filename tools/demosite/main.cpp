@@ -1,9 +1,11 @@
 // The demo site: plays the web site for Velora on 127.0.0.1.
 //
 //   velora-demosite [--port N] [--update none|files|installer] [--version V]
-//                   [--files N --file-size BYTES] [--sign] [--print-public-key]
+//                   [--files N --file-size BYTES] [--file-delay MS] [--sign]
+//                   [--print-public-key]
 //
 // --port 0 picks a free port. The chosen port is printed as "port N" once the site listens.
+// --file-delay holds back every update file's answer, so that the download can be watched.
 
 #include "demo_site.h"
 #include "signer.h"
@@ -21,6 +23,7 @@ struct Options {
     std::string version = "1.0100";
     int files = 0;
     std::size_t fileSize = 0;
+    int fileDelayMs = 0;
     bool sign = false;
     bool printPublicKey = false;
 };
@@ -29,7 +32,8 @@ struct Options {
     std::fprintf(stderr,
                  "velora-demosite: %s\n"
                  "usage: velora-demosite [--port N] [--update none|files|installer] "
-                 "[--version V] [--files N --file-size BYTES] [--sign] [--print-public-key]\n",
+                 "[--version V] [--files N --file-size BYTES] [--file-delay MS] [--sign] "
+                 "[--print-public-key]\n",
                  problem);
     std::exit(2);
 }
@@ -71,6 +75,8 @@ Options Parse(int argc, char* argv[]) {
             options.version = argv[++i];
         } else if (option == "--files") {
             options.files = static_cast<int>(Number(argv[++i], 1, 999));
+        } else if (option == "--file-delay") {
+            options.fileDelayMs = static_cast<int>(Number(argv[++i], 0, 60'000));
         } else if (option == "--file-size") {
             options.fileSize = static_cast<std::size_t>(Number(argv[++i], 0, 1L << 30));
         } else {
@@ -89,7 +95,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     DemoSite site(UpdateOffer(options.road, options.version, options.files, options.fileSize),
-                  options.sign);
+                  options.sign, options.fileDelayMs);
     const int port = site.Bind(options.port);
     if (port < 0) {
         std::fprintf(stderr, "velora-demosite: cannot listen on 127.0.0.1:%d\n", options.port);
