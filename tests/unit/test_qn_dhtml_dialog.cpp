@@ -54,8 +54,12 @@ bool ReadyForKeys(QWebEnginePage* page, QWidget* input) {
         QTest::keyClick(input, Qt::Key_Y);
         return WebFixture::Evaluate(page, u"window.keys.includes('y')"_s).toBool();
     });
+    // Keys arrive in order: once this marker is seen, no probe key is still on its way.
+    QTest::keyClick(input, Qt::Key_X);
+    const bool settled = WebFixture::WaitUntil(
+        [page] { return WebFixture::Evaluate(page, u"window.keys.includes('x')"_s).toBool(); });
     WebFixture::Evaluate(page, u"window.keys = []"_s);
-    return ready;
+    return ready && settled;
 }
 
 // Records the browser events of the base class in the order they come.
