@@ -12,6 +12,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,11 @@ namespace {
 
 // The engine's own work runs on the event loop: waiting in a running loop, rather than in
 // polls, lets it go at full speed.
+// The engine and the test may escape an address differently.
+QString Comparable(const QUrl& url) {
+    return QUrl::fromPercentEncoding(url.toEncoded());
+}
+
 void RunUntilQuitOrTimeout(QEventLoop& loop) {
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -39,30 +45,29 @@ WebFixture::~WebFixture() {
 }
 
 QVariant WebFixture::Evaluate(QWebEnginePage* page, const QString& code) {
+    // The answer may come after the wait has given up, or as the page goes: it then finds no
+    // one waiting.
+    struct Answer {
+        QEventLoop* loop = nullptr;
+        std::optional<QVariant> value;
+    };
     QEventLoop loop;
-    std::optional<QVariant> result;
-    page->runJavaScript(code, [&loop, &result](const QVariant& value) {
-        result = value;
-        loop.quit();
+    auto answer = std::make_shared<Answer>();
+    answer->loop = &loop;
+    page->runJavaScript(code, [answer](const QVariant& value) {
+        if (!answer->loop)
+            return;
+        answer->value = value;
+        answer->loop->quit();
     });
-    if (!result)
+    if (!answer->value)
         RunUntilQuitOrTimeout(loop);
-    return result.value_or(QVariant());
+    answer->loop = nullptr;
+    return answer->value.value_or(QVariant());
 }
 
 bool WebFixture::WaitForLoad(QWebEnginePage* page, const QUrl& url) {
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(
-        page, &QWebEnginePage::loadingChanged, &loop, [&](const QWebEngineLoadingInfo& info) {
-            if (info.url() == url && (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ||
-                                      info.status() == QWebEngineLoadingInfo::LoadFailedStatus)) {
-                finished = true;
-                loop.quit();
-            }
-        });
-    RunUntilQuitOrTimeout(loop);
-    return finished;
+    return LoadWatch(page).WaitFor(url);
 }
 
 bool WebFixture::WaitUntil(const std::function<bool()>& condition) {
@@ -91,4 +96,17 @@ bool WebFixture::MouseClick(QWebEngineView* view, const QString& selector) {
     QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {},
                       QPoint(qRound(point.at(0).toDouble()), qRound(point.at(1).toDouble())));
     return true;
+}
+
+LoadWatch::LoadWatch(QWebEnginePage* page) {
+    QObject::connect(page, &QWebEnginePage::loadingChanged, &m_context,
+                     [this](const QWebEngineLoadingInfo& info) {
+                         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             m_ended.append(Comparable(info.url()));
+                     });
+}
+
+bool LoadWatch::WaitFor(const QUrl& url) {
+    const QString wanted = Comparable(url);
+    return WebFixture::WaitUntil([this, &wanted] { return m_ended.contains(wanted); });
 }

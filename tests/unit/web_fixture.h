@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 
@@ -29,7 +31,9 @@ public:
     // Runs code in the page's own script world and waits for its result; invalid when it does
     // not come.
     static QVariant Evaluate(QWebEnginePage* page, const QString& code);
-    // Waits until a load of url that the page has started has finished, well or not.
+    // Waits until a load of url that the page has started has ended: finished, failed or
+    // stopped (as a cancelled navigation is). For a load that a click or a script starts,
+    // watch before it starts (LoadWatch).
     static bool WaitForLoad(QWebEnginePage* page, const QUrl& url);
     // Runs the event loop until condition holds; false when it does not within the time
     // limit. Unlike a polling wait it lets the engine work at full speed.
@@ -41,4 +45,20 @@ public:
 private:
     std::unique_ptr<CookieStore> m_cookies;
     std::unique_ptr<BrowserProfile> m_profile;
+};
+
+// Notes the loads of a page that end from its making on, so that a test can wait for one that
+// may end before the test gets round to waiting.
+class LoadWatch final {
+public:
+    explicit LoadWatch(QWebEnginePage* page);
+    LoadWatch(const LoadWatch&) = delete;
+    LoadWatch& operator=(const LoadWatch&) = delete;
+
+    // Waits until a load of url has ended: finished, failed or stopped.
+    bool WaitFor(const QUrl& url);
+
+private:
+    QObject m_context;
+    QStringList m_ended;
 };
