@@ -1,0 +1,201 @@
+#include "test_environment.h"
+
+#include "browser/browser_profile.h"
+#include "browser/qn_dhtml_dialog.h"
+#include "local_http_server.h"
+#include "net/cookie_store.h"
+#include "web_fixture.h"
+
+#include <QDirIterator>
+#include <QNetworkCookie>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Unlikely anywhere by chance: finding it in a file means the cookie went there.
+const char kLoginValue[] = "%7Cq7Zx3alice%7C";
+const char kStartValue[] = "k4Wn8startup";
+
+const char kFlashPage[] =
+    "<html><body><script>\n"
+    "window.done = false;\n"
+    "Promise.all([fetch('/wordMessage.swf'), fetch('/banner.swf')])\n"
+    "  .then(function (replies) { return Promise.all(replies.map(r => r.text())); })\n"
+    "  .then(function () { window.done = true; });\n"
+    "</script></body></html>";
+
+// Files below folder whose content holds text.
+QStringList FilesHolding(const QString& folder, const QByteArray& text) {
+    QStringList found;
+    QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        QFile file(walk.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+            found.append(file.fileName());
+    }
+    return found;
+}
+
+} // namespace
+
+// The private browser folder: cookies go to the program's store and its file, and nowhere in
+// the user's home; the store's cookies reach the pages; the engine's cache lives in the folder
+// and the Flash purge makes a cached Flash file come fresh.
+class TestBrowserProfile final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void everythingLivesInThePrivateFolder();
+    void loginCookieReachesOnlyTheProgramsStore();
+    void storeCookiesReachPages();
+    void pageRemovesCookieFromStore();
+    void flashPurgeFetchesFresh();
+
+private:
+    std::unique_ptr<CQnDHtmlDialog> Load(const QString& path);
+    QUrl Site(const QString& path) const { return QUrl(m_server.Address(path)); }
+
+    std::unique_ptr<TestEnvironment> m_environment;
+    QString m_installRoot;
+    std::unique_ptr<WebFixture> m_web;
+    LocalHttpServer m_server;
+    std::atomic<int> m_wordMessageFetches{0};
+    std::atomic<int> m_bannerFetches{0};
+};
+
+void TestBrowserProfile::initTestCase() {
+    m_environment = std::make_unique<TestEnvironment>();
+    m_installRoot = QFileInfo(m_environment->MakeInstallTree()).path();
+
+    auto flash = [](std::atomic<int>& fetches) {
+        return [&fetches](const httplib::Request&, httplib::Response& response) {
+            ++fetches;
+            response.set_header("Cache-Control", "max-age=3600");
+            response.set_content("FWS-flash-movie", "application/x-shockwave-flash");
+        };
+    };
+    m_server.Routes().Get("/wordMessage.swf", flash(m_wordMessageFetches));
+    m_server.Routes().Get("/banner.swf", flash(m_bannerFetches));
+    m_server.Routes().Get("/flash", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(kFlashPage, "text/html");
+    });
+    m_server.Routes().Get("/loginok.php", [](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Set-Cookie",
+                            std::string("_mxuser=") + kLoginValue + "; Max-Age=3600; Path=/");
+        response.set_content("<html><body>welcome</body></html>", "text/html");
+    });
+    m_server.Routes().Get("/plain", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body>plain</body></html>", "text/html");
+    });
+    QVERIFY(m_server.Start());
+
+    // A cookie kept from an earlier run of the program.
+    {
+        CookieStore earlier(CookieStore::FileIn(m_installRoot));
+        QNetworkCookie cookie("remembered", kStartValue);
+        cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
+        earlier.setCookiesFromUrl({cookie}, Site(u"plain"_s));
+    }
+    m_web = std::make_unique<WebFixture>(m_installRoot);
+}
+
+void TestBrowserProfile::cleanupTestCase() {
+    m_web.reset();
+}
+
+std::unique_ptr<CQnDHtmlDialog> TestBrowserProfile::Load(const QString& path) {
+    auto dialog = std::make_unique<CQnDHtmlDialog>(CImgDlg::Style());
+    dialog->SetCurrentUrl(Site(path).toString());
+    dialog->show();
+    if (!WebFixture::WaitForLoad(dialog->Page(), Site(path)))
+        return nullptr;
+    return dialog;
+}
+
+void TestBrowserProfile::everythingLivesInThePrivateFolder() {
+    const QString folder = m_installRoot + u"/VeloraCookies"_s;
+    const QWebEngineProfile* profile = BrowserProfile::Current();
+    QCOMPARE(profile, m_web->Profile().Profile());
+    QVERIFY(!profile->isOffTheRecord());
+    QCOMPARE(profile->persistentStoragePath(), folder);
+    QVERIFY(profile->cachePath().startsWith(folder + u'/'));
+    QCOMPARE(m_web->Profile().CacheFolder(), profile->cachePath());
+}
+
+void TestBrowserProfile::loginCookieReachesOnlyTheProgramsStore() {
+    const auto dialog = Load(u"loginok.php"_s);
+    QVERIFY(dialog);
+    CookieStore& store = m_web->Cookies();
+    const QString expected = u"_mxuser="_s + QString::fromLatin1(kLoginValue);
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return store.CookieText(Site(u"plain"_s), u"_mxuser"_s) == expected; }));
+
+    QCOMPARE(FilesHolding(m_installRoot, kLoginValue), QStringList{store.FilePath()});
+    QCOMPARE(FilesHolding(qEnvironmentVariable("HOME"), kLoginValue), QStringList());
+}
+
+void TestBrowserProfile::storeCookiesReachPages() {
+    const auto dialog = Load(u"plain"_s);
+    QVERIFY(dialog);
+    QVERIFY(WebFixture::Evaluate(dialog->Page(), u"document.cookie"_s)
+                .toString()
+                .contains(u"remembered="_s + QString::fromLatin1(kStartValue)));
+
+    // A cookie the program sets itself reaches the pages from then on.
+    m_web->Cookies().setCookiesFromUrl({QNetworkCookie("later", "v1")}, Site(u"plain"_s));
+    QVERIFY(WebFixture::WaitUntil([&] {
+        return WebFixture::Evaluate(dialog->Page(), u"document.cookie"_s)
+            .toString()
+            .contains(u"later=v1"_s);
+    }));
+}
+
+void TestBrowserProfile::pageRemovesCookieFromStore() {
+    const auto dialog = Load(u"plain"_s);
+    QVERIFY(dialog);
+    CookieStore& store = m_web->Cookies();
+    QVERIFY(!store.CookieText(Site(u"plain"_s), u"remembered"_s).isEmpty());
+    WebFixture::Evaluate(dialog->Page(), u"document.cookie = 'remembered=; Max-Age=0; Path=/'"_s);
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return store.CookieText(Site(u"plain"_s), u"remembered"_s).isEmpty(); }));
+    QCOMPARE(FilesHolding(m_installRoot, kStartValue), QStringList());
+}
+
+void TestBrowserProfile::flashPurgeFetchesFresh() {
+    const QString cache = m_web->Profile().CacheFolder();
+    auto loadFlashPage = [this] {
+        const auto dialog = Load(u"flash"_s);
+        return dialog && WebFixture::WaitUntil([&dialog] {
+                   return WebFixture::Evaluate(dialog->Page(), u"window.done"_s).toBool();
+               });
+    };
+    QVERIFY(loadFlashPage());
+    QCOMPARE(m_wordMessageFetches.load(), 1);
+    QCOMPARE(m_bannerFetches.load(), 1);
+    // The engine writes its cache entries in the background.
+    QVERIFY(WebFixture::WaitUntil([&] {
+        return !FilesHolding(cache, "wordMessage.swf").isEmpty() &&
+               !FilesHolding(cache, "banner.swf").isEmpty();
+    }));
+
+    QVERIFY(loadFlashPage());
+    QCOMPARE(m_wordMessageFetches.load(), 1);
+    QCOMPARE(m_bannerFetches.load(), 1);
+
+    CQnDHtmlDialog::PurgeFlashCache();
+    QVERIFY(loadFlashPage());
+    QCOMPARE(m_wordMessageFetches.load(), 2);
+    QCOMPARE(m_bannerFetches.load(), 1);
+}
+
+VELORA_TEST_MAIN(TestBrowserProfile)
+#include "test_browser_profile.moc"
