@@ -159,6 +159,7 @@ private slots:
     void execScript_data();
     void execScript();
     void rendererCrashIsReported();
+    void permissionsAskedOnlyForTheSite();
 
 private:
     std::unique_ptr<RecordingDialog> LoadDialog(const QString& path);
@@ -207,6 +208,7 @@ void TestQnDHtmlDialog::initTestCase() {
 }
 
 void TestQnDHtmlDialog::init() {
+    TheUrlRules() = UrlRules();
     MsgBoxSeam::Reset();
     m_systemBrowser.opened.clear();
 }
@@ -679,6 +681,46 @@ void TestQnDHtmlDialog::rendererCrashIsReported() {
     QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
     QVERIFY(WebFixture::WaitUntil([&] { return dialog->renderersGone > 0; }));
     QCOMPARE(dialog->renderersGone, 1);
+}
+
+void TestQnDHtmlDialog::permissionsAskedOnlyForTheSite() {
+    const QString request =
+        u"window.answer = ''; Notification.requestPermission().then(function (p) {"
+        " window.answer = p; })"_s;
+    auto ask = [&request](RecordingDialog& dialog) {
+        WebFixture::Evaluate(dialog.Page(), request);
+        QString answer;
+        WebFixture::WaitUntil([&] {
+            answer = WebFixture::Evaluate(dialog.Page(), u"window.answer"_s).toString();
+            return !answer.isEmpty();
+        });
+        return answer;
+    };
+
+    // A page outside the site is refused without a question.
+    TheUrlRules().homepage = u"http://home.invalid"_s;
+    TheUrlRules().sechomepage = u"http://second.invalid/"_s;
+    auto foreign = LoadDialog(u"plain"_s);
+    QVERIFY(foreign);
+    QCOMPARE(ask(*foreign), u"denied"_s);
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+
+    // The site's own page asks the user once in a run.
+    TheUrlRules().sechomepage = Address(QString());
+    MsgBoxSeam::QueueAnswer(MsgBoxResult::kYes);
+    auto site = LoadDialog(u"plain"_s);
+    QVERIFY(site);
+    QCOMPARE(ask(*site), u"granted"_s);
+    const QList<MsgBoxSeam::Shown> shown = MsgBoxSeam::TakeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().caption, u"星幕秀场"_s);
+    QVERIFY(shown.first().text.contains(u"通知"_s));
+    QCOMPARE(shown.first().flags, MsgBoxFlags::kYesNo | MsgBoxFlags::kIconQuestion);
+
+    auto again = LoadDialog(u"plain"_s);
+    QVERIFY(again);
+    QCOMPARE(ask(*again), u"granted"_s);
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
 }
 
 VELORA_TEST_MAIN(TestQnDHtmlDialog)
