@@ -6,8 +6,11 @@
 #include "app/log.h"
 #include "app/url_rules.h"
 #include "app/velora_config.h"
+#include "browser/browser_profile.h"
+#include "browser/login_dlg.h"
 #include "deployment.h"
 #include "net/cookie_store.h"
+#include "net/login_state.h"
 #include "net/logout.h"
 #include "net/update_check.h"
 #include "net/update_folder.h"
@@ -78,6 +81,8 @@ bool CVelorApp::InitInstance()
     RemoveUpdateFolder();
     OpenCookieStore();
     LogOutStaleLogin();
+    OpenBrowserProfile();
+    ShowLoginDialog();
     return false;
 }
 
@@ -138,6 +143,23 @@ void CVelorApp::LogOutStaleLogin()
 {
     if (HasStaleLogin())
         Logout();
+}
+
+// Pages keep their cookies, cache and everything else in the program's private folder.
+void CVelorApp::OpenBrowserProfile()
+{
+    m_browserProfile =
+        std::make_unique<BrowserProfile>(AppPaths::InstallRoot(), m_cookieStore.get());
+}
+
+void CVelorApp::ShowLoginDialog()
+{
+    CLoginDlg dialog;
+    if (dialog.DoModal() == CLoginDlg::kIdCancel) {
+        WriteLine(u"关闭登录窗口"_s);
+        return;
+    }
+    SetLoginState(dialog.LoginResult());
 }
 
 bool CVelorApp::BringWindowForward()

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class BrowserProfile;
 class CookieStore;
 class SingleInstance;
 
@@ -43,7 +44,11 @@ private:
     void RemoveUpdateFolder();
     void OpenCookieStore();
     void LogOutStaleLogin();
+    void OpenBrowserProfile();
+    void ShowLoginDialog();
 
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CookieStore> m_cookieStore;
+    // Made after the cookie store it follows, and gone before it.
+    std::unique_ptr<BrowserProfile> m_browserProfile;
 };

@@ -41,6 +41,13 @@ class StartupTest(unittest.TestCase):
         self.desktop.screenshot(SHOTS / f"{shot_name}.png")
         self.desktop.key(box, "Return")
 
+    def close_login_dialog(self):
+        """Alt+F4 on the login dialog, through the window manager as the keyboard sends it."""
+        window = self.desktop.find_window("星幕秀场－用户登录", timeout=30)
+        self.assertIsNotNone(window, "the login dialog was not shown")
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("key", "alt+F4")
+
     def assertLogLines(self, expected):
         lines = self.install.log_text().split("\r\n")
         texts = [line[20:] if line[:4].isdigit() else line for line in lines]
@@ -48,8 +55,9 @@ class StartupTest(unittest.TestCase):
 
     def test_start_and_end_are_logged(self):
         process = self.start()
+        self.close_login_dialog()
         self.assertEqual(process.wait(60), 0)
-        self.assertLogLines(["", BANNER, "启动程序", "退出程序", "", BANNER, ""])
+        self.assertLogLines(["", BANNER, "启动程序", "关闭登录窗口", "退出程序", "", BANNER, ""])
 
     def test_missing_settings_file_stops_start_up(self):
         (self.install.program / "Velora.ini").unlink()
@@ -68,6 +76,7 @@ class StartupTest(unittest.TestCase):
     def test_log_that_cannot_be_opened_leaves_the_program_running(self):
         (self.install.program / "Log.txt").mkdir()
         process = self.start()
+        self.close_login_dialog()
         self.assertEqual(process.wait(60), 0)
         self.assertEqual(list((self.install.program / "Log.txt").iterdir()), [])
 
