@@ -81,7 +81,9 @@ class Installation:
         self.temp = tempfile.TemporaryDirectory()
         base = Path(self.temp.name)
         self.root = base / folder_name
-        shutil.copytree(TREE, self.root, symlinks=True)
+        # Only what an installation ships: nothing a run of the build tree left behind.
+        shutil.copytree(TREE, self.root, symlinks=True,
+                        ignore=shutil.ignore_patterns("Log.txt", "update", "VeloraCookies"))
         self.program = self.root / PROGRAM_FOLDER
         self.home = base / "home"
         self.env_overrides = {
