@@ -20,14 +20,14 @@ namespace {
 constexpr int kOkId = 1066;
 constexpr int kCancelId = 1009;
 
-struct ButtonSetSpec {
+struct ButtonSetRule {
     std::array<int, 3> ids; // left to right, 0 where the set has fewer
     int focus;              // 0: the box sets no focus
     bool closeGreyed;
 };
 
 // Indexed by flags & 15.
-constexpr std::array<ButtonSetSpec, 6> kButtonSets{{
+constexpr std::array<ButtonSetRule, 6> kButtonSets{{
     {{kOkId, 0, 0}, 0, false},
     {{kOkId, kCancelId, 0}, 0, false},
     {{1061, 1062, 1063}, 1061, true},
@@ -149,10 +149,10 @@ void CMsgBoxDlg::ApplyButtonSet(const QList<QPushButton*>& buttons) {
     const QList<QPushButton*> all = Client()->findChildren<QPushButton*>();
     for (QPushButton* button : all)
         button->setVisible(buttons.contains(button));
-    const ButtonSetSpec& spec = kButtonSets[set];
-    if (spec.focus != 0)
-        Button(spec.focus)->setFocus();
-    if (spec.closeGreyed)
+    const ButtonSetRule& rule = kButtonSets[set];
+    if (rule.focus != 0)
+        Button(rule.focus)->setFocus();
+    if (rule.closeGreyed)
         SetCloseEnabled(false);
     if (set == MsgBoxFlags::kOk)
         QApplication::beep();
