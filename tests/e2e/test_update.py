@@ -11,7 +11,7 @@ from desktop import Desktop, Installation, wait_until, BINARY_DIR
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "update"
-PLAIN_RUN = ["", BANNER, "启动程序", "退出程序", "", BANNER, ""]
+PLAIN_RUN = ["", BANNER, "启动程序", "关闭登录窗口", "退出程序", "", BANNER, ""]
 QUESTION = ("检测到星幕秀场软件的最新版本为 1.0100，当前版本为 0.0000。\n\n"
             "您是否需要立即下载新版本?")
 # Every update file's answer (size probe and download) waits this long, so the download
@@ -46,6 +46,14 @@ class UpdateTest(unittest.TestCase):
         self.processes.append(process)
         return process
 
+    def finish(self, process):
+        """Start-up goes on to the login dialog; the user closes it and the program ends."""
+        window = self.desktop.find_window("星幕秀场－用户登录", timeout=30)
+        self.assertIsNotNone(window, "the login dialog was not shown")
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("key", "alt+F4")
+        return process.wait(60)
+
     def log_lines(self):
         lines = self.install.log_text().split("\r\n")
         return [line[20:] if line[:4].isdigit() else line for line in lines]
@@ -73,14 +81,14 @@ class UpdateTest(unittest.TestCase):
     def test_nothing_new_ends_quietly(self):
         self.serve()
         process = self.start()
-        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(self.finish(process), 0)
         self.assertEqual(self.log_lines(), PLAIN_RUN)
         self.assertIsNone(self.stored_version())
         self.assertEqual(self.recorded_version(), "1.0000")
 
     def test_unreachable_site_is_logged_and_start_up_goes_on(self):
         process = self.start()
-        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(self.finish(process), 0)
         lines = self.log_lines()
         self.assertEqual(lines[:3], PLAIN_RUN[:3])
         self.assertEqual(lines[4:], ["ERROR:检查更新失败，无法连接网络！"] + PLAIN_RUN[3:])
@@ -94,7 +102,7 @@ class UpdateTest(unittest.TestCase):
         # Two probes and the first file are behind; the second file is on its way.
         time.sleep(3.5 * FILE_DELAY)
         self.desktop.screenshot(SHOTS / "file-road.png")
-        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(self.finish(process), 0)
 
         self.assertEqual(self.log_lines(), PLAIN_RUN)
         readme = (self.install.program / "Readme.txt").read_text(encoding="utf-8")
@@ -106,7 +114,7 @@ class UpdateTest(unittest.TestCase):
         self.assertFalse((self.install.root / "update").exists())
 
         second = self.start()
-        self.assertEqual(second.wait(60), 0)
+        self.assertEqual(self.finish(second), 0)
         self.assertEqual(self.log_lines()[-len(PLAIN_RUN) + 1:], PLAIN_RUN[1:])
 
     def test_installer_road_runs_installer_and_ends_at_once(self):
@@ -127,7 +135,7 @@ class UpdateTest(unittest.TestCase):
 
         # The next start finds nothing new and clears the download folder.
         second = self.start()
-        self.assertEqual(second.wait(60), 0)
+        self.assertEqual(self.finish(second), 0)
         self.assertFalse((self.install.root / "update").exists())
         self.assertEqual(self.log_lines()[-len(PLAIN_RUN) + 1:], PLAIN_RUN[1:])
 
@@ -138,7 +146,7 @@ class UpdateTest(unittest.TestCase):
         store.write_text("_mxuser=1001|demo|1; expires=Fri, 01-Jan-2100 00:00:00 GMT; "
                          "domain=localhost; path=/\n", encoding="utf-8")
         process = self.start()
-        self.assertEqual(process.wait(60), 0)
+        self.assertEqual(self.finish(process), 0)
         # The logout reads the second site's cookies first; here only the home site has any.
         self.assertEqual(self.log_lines(), PLAIN_RUN[:3] + ["错误：获取127.0.0.1 Cookis失败！"]
                          + PLAIN_RUN[3:])

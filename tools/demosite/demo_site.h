@@ -19,6 +19,8 @@ public:
     // port 0 picks a free port. Returns the port, or -1 when it cannot be had.
     int Bind(int port);
     void Run();
+    // Lets further pages join the same server before it runs.
+    httplib::Server& Server() { return m_server; }
 
 private:
     void AddRoutes();

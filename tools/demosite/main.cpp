@@ -9,6 +9,7 @@
 
 #include "demo_site.h"
 #include "signer.h"
+#include "site_pages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,8 @@ int main(int argc, char* argv[]) {
     }
     DemoSite site(UpdateOffer(options.road, options.version, options.files, options.fileSize),
                   options.sign, options.fileDelayMs);
+    SitePages pages(VELORA_DEMO_VIDEO_FILE);
+    pages.AddTo(site.Server());
     const int port = site.Bind(options.port);
     if (port < 0) {
         std::fprintf(stderr, "velora-demosite: cannot listen on 127.0.0.1:%d\n", options.port);
