@@ -5,7 +5,9 @@
 #include "browser/script_literal.h"
 #include "net/cookie_store.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
@@ -91,10 +93,25 @@ bool WebFixture::MouseClick(QWebEngineView* view, const QString& selector) {
                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()"_s.arg(
                           ScriptLiteral(selector)));
     const QVariantList point = centre.toList();
-    if (point.size() != 2 || !view->focusProxy())
+    QWidget* input = view->focusProxy();
+    if (point.size() != 2 || !input)
         return false;
-    QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {},
-                      QPoint(qRound(point.at(0).toDouble()), qRound(point.at(1).toDouble())));
+    const QPoint at(qRound(point.at(0).toDouble()), qRound(point.at(1).toDouble()));
+    // Input sent before the renderer has settled is lost: move the mouse until the page sees
+    // it, then click.
+    Evaluate(view->page(), u"window.mouseSeen = false; document.addEventListener('mousemove',"
+                           " function () { window.mouseSeen = true; })"_s);
+    int step = 0;
+    const bool ready = WaitUntil([&] {
+        const QPointF to = at + QPoint(step++ % 2, 0);
+        QMouseEvent move(QEvent::MouseMove, to, input->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(input, &move);
+        return Evaluate(view->page(), u"window.mouseSeen"_s).toBool();
+    });
+    if (!ready)
+        return false;
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
     return true;
 }
 
