@@ -17,6 +17,7 @@
 #include "platform/executable_path.h"
 #include "platform/single_instance.h"
 #include "skin/msg_box.h"
+#include "ui/velor_dlg.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -30,8 +31,7 @@ constexpr char16_t kInstanceName[] = u"Velora.exe";
 
 CVelorApp* s_instance = nullptr;
 
-QWidget* FindTopLevelWindow(const QString& title)
-{
+QWidget* FindTopLevelWindow(const QString& title) {
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows) {
         if (window->isWindow() && window->windowTitle() == title)
@@ -42,23 +42,19 @@ QWidget* FindTopLevelWindow(const QString& title)
 
 } // namespace
 
-CVelorApp::CVelorApp()
-{
+CVelorApp::CVelorApp() {
     s_instance = this;
 }
 
-CVelorApp::~CVelorApp()
-{
+CVelorApp::~CVelorApp() {
     s_instance = nullptr;
 }
 
-CVelorApp* CVelorApp::Instance()
-{
+CVelorApp* CVelorApp::Instance() {
     return s_instance;
 }
 
-bool CVelorApp::InitInstance()
-{
+bool CVelorApp::InitInstance() {
     WriteBanner(kBanner);
     WriteLine(u"启动程序"_s);
 
@@ -86,16 +82,14 @@ bool CVelorApp::InitInstance()
     return false;
 }
 
-int CVelorApp::ExitInstance()
-{
+int CVelorApp::ExitInstance() {
     m_singleInstance.reset();
     WriteLine(u"退出程序"_s);
     WriteBanner(kBanner);
     return 0;
 }
 
-bool CVelorApp::IsOnlyCopy()
-{
+bool CVelorApp::IsOnlyCopy() {
     m_singleInstance = std::make_unique<SingleInstance>(QString::fromUtf16(kInstanceName));
     if (m_singleInstance->Acquire()) {
         m_singleInstance->SetShowWindowHandler(&CVelorApp::BringWindowForward);
@@ -106,8 +100,7 @@ bool CVelorApp::IsOnlyCopy()
     return false;
 }
 
-bool CVelorApp::SetUpFolders()
-{
+bool CVelorApp::SetUpFolders() {
     const QString folder = Platform::ExecutableFolder();
     if (folder.isEmpty() || !AppPaths::SetProgramFolder(folder)) {
         WriteLine(u"无法进入程序目录：%1"_s.arg(folder));
@@ -117,8 +110,7 @@ bool CVelorApp::SetUpFolders()
 }
 
 // May end the process to run an installer.
-void CVelorApp::CheckForUpdates()
-{
+void CVelorApp::CheckForUpdates() {
     CUpdateCheck check({m_installerFlag, m_currentVersion, m_newVersion, m_updateList,
                         m_installedList, m_updateDocument},
                        QByteArray(Deployment::kUpdatePublicKey));
@@ -127,43 +119,43 @@ void CVelorApp::CheckForUpdates()
 }
 
 // Whatever the last update left there; an installer started by it has had its chance.
-void CVelorApp::RemoveUpdateFolder()
-{
+void CVelorApp::RemoveUpdateFolder() {
     ClearUpdateFolder();
 }
 
 // The site's cookies from earlier runs, for the program's own requests and the pages.
-void CVelorApp::OpenCookieStore()
-{
+void CVelorApp::OpenCookieStore() {
     m_cookieStore = std::make_unique<CookieStore>(CookieStore::FileIn(AppPaths::InstallRoot()));
     CookieStore::Install(m_cookieStore.get());
 }
 
-void CVelorApp::LogOutStaleLogin()
-{
+void CVelorApp::LogOutStaleLogin() {
     if (HasStaleLogin())
         Logout();
 }
 
 // Pages keep their cookies, cache and everything else in the program's private folder.
-void CVelorApp::OpenBrowserProfile()
-{
+void CVelorApp::OpenBrowserProfile() {
     m_browserProfile =
         std::make_unique<BrowserProfile>(AppPaths::InstallRoot(), m_cookieStore.get());
 }
 
-void CVelorApp::ShowLoginDialog()
-{
+void CVelorApp::ShowLoginDialog() {
     CLoginDlg dialog;
     if (dialog.DoModal() == CLoginDlg::kIdCancel) {
         WriteLine(u"关闭登录窗口"_s);
         return;
     }
     SetLoginState(dialog.LoginResult());
+    ShowMainWindow();
 }
 
-bool CVelorApp::BringWindowForward()
-{
+void CVelorApp::ShowMainWindow() {
+    CVelorDlg window;
+    window.exec();
+}
+
+bool CVelorApp::BringWindowForward() {
     QWidget* window = FindTopLevelWindow(QString::fromUtf16(kCaption));
     if (window) {
         window->showMaximized();

@@ -46,6 +46,7 @@ private:
     void LogOutStaleLogin();
     void OpenBrowserProfile();
     void ShowLoginDialog();
+    void ShowMainWindow();
 
     std::unique_ptr<SingleInstance> m_singleInstance;
     std::unique_ptr<CookieStore> m_cookieStore;

@@ -36,7 +36,7 @@ bool CImgButton::SetSkinImage(const QString& path, int sliceCount) {
     m_sliceWidth = m_image.width() / sliceCount;
     setGeometry(QRect(pos(), QSize(m_sliceWidth, m_image.height())));
     updateGeometry();
-    repaint();
+    update();
     return true;
 }
 

@@ -122,7 +122,7 @@ void CImgDlg::LoadFrameImage(QImage& target, const QString& path, bool opaque) {
     const QImage image(path);
     target = opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
     if (!target.isNull())
-        repaint();
+        update();
 }
 
 QRect CImgDlg::CaptionRect() const {

@@ -373,10 +373,13 @@ void CVelorDlg::AskAndClose() {
     m_roomBox->update();
 }
 
+// A close from the window manager asks first; the answer's own close() must not run inside
+// this close, which Qt would ignore, so the question waits for the event loop.
 void CVelorDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (event->spontaneous())
-        OnSysCommand(kScClose);
+        QMetaObject::invokeMethod(
+            this, [this] { OnSysCommand(kScClose); }, Qt::QueuedConnection);
     else
         CloseOrHide();
 }

@@ -24,16 +24,28 @@ def wait_until(predicate, timeout=10.0, interval=0.1):
 
 
 class Desktop:
-    """Xvfb with openbox on a free display number; stops everything it started."""
+    """Xvfb with openbox on a free display number, and a notification area when asked for;
+    stops everything it started."""
 
-    def __init__(self, width=1366, height=768):
+    def __init__(self, width=1366, height=768, tray=False):
         self.processes = []
+        self.width, self.height = width, height
         self.display = self._start_xvfb(width, height)
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.processes.append(subprocess.Popen(["openbox"], env=self.env,
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         wait_until(lambda: self.xdotool("search", "--class", "openbox") is not None, 3)
+        if tray:
+            self._start_tray()
+
+    def _start_tray(self):
+        """trayer docked at the bottom right corner, with room for a few icons."""
+        self.processes.append(subprocess.Popen(
+            ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel",
+             "--width", "120", "--height", "24", "--transparent", "false", "--tint", "0x404040"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        wait_until(lambda: self.xdotool("search", "--class", "trayer") is not None, 5)
 
     def _start_xvfb(self, width, height):
         read_fd, write_fd = os.pipe()
@@ -93,6 +105,9 @@ class Installation:
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "XDG_RUNTIME_DIR": str(base / "runtime"),
             "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox --disable-gpu",
+            # No session bus: a credential store of the machine running the tests must not
+            # answer (or open its password prompt on this desktop).
+            "DBUS_SESSION_BUS_ADDRESS": f"unix:path={base / 'no-session-bus'}",
         }
         (base / "runtime").mkdir(mode=0o700)
 

@@ -2,10 +2,12 @@
 //
 //   velora-demosite [--port N] [--update none|files|installer] [--version V]
 //                   [--files N --file-size BYTES] [--file-delay MS] [--sign]
-//                   [--print-public-key]
+//                   [--print-public-key] [--request-log FILE]
 //
 // --port 0 picks a free port. The chosen port is printed as "port N" once the site listens.
 // --file-delay holds back every update file's answer, so that the download can be watched.
+// --request-log appends one line per answered request, "METHOD target status", so that
+// scenarios can see what the program asked for.
 
 #include "demo_site.h"
 #include "signer.h"
@@ -27,6 +29,7 @@ struct Options {
     int fileDelayMs = 0;
     bool sign = false;
     bool printPublicKey = false;
+    std::string requestLog;
 };
 
 [[noreturn]] void Usage(const char* problem) {
@@ -34,7 +37,7 @@ struct Options {
                  "velora-demosite: %s\n"
                  "usage: velora-demosite [--port N] [--update none|files|installer] "
                  "[--version V] [--files N --file-size BYTES] [--file-delay MS] [--sign] "
-                 "[--print-public-key]\n",
+                 "[--print-public-key] [--request-log FILE]\n",
                  problem);
     std::exit(2);
 }
@@ -68,6 +71,8 @@ Options Parse(int argc, char* argv[]) {
             options.printPublicKey = true;
         } else if (!hasValue) {
             Usage("an option is unknown or lacks its value");
+        } else if (option == "--request-log") {
+            options.requestLog = argv[++i];
         } else if (option == "--port") {
             options.port = static_cast<int>(Number(argv[++i], 0, 65535));
         } else if (option == "--update") {
@@ -87,6 +92,20 @@ Options Parse(int argc, char* argv[]) {
     return options;
 }
 
+// One fprintf per line: stdio locks the stream, so lines from worker threads do not mix.
+void LogRequestsTo(httplib::Server& server, const std::string& path) {
+    std::FILE* log = std::fopen(path.c_str(), "a");
+    if (log == nullptr) {
+        std::fprintf(stderr, "velora-demosite: cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
+    server.set_logger([log](const httplib::Request& request, const httplib::Response& response) {
+        std::fprintf(log, "%s %s %d\n", request.method.c_str(), request.target.c_str(),
+                     response.status);
+        std::fflush(log);
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -99,6 +118,8 @@ int main(int argc, char* argv[]) {
                   options.sign, options.fileDelayMs);
     SitePages pages(VELORA_DEMO_VIDEO_FILE);
     pages.AddTo(site.Server());
+    if (!options.requestLog.empty())
+        LogRequestsTo(site.Server(), options.requestLog);
     const int port = site.Bind(options.port);
     if (port < 0) {
         std::fprintf(stderr, "velora-demosite: cannot listen on 127.0.0.1:%d\n", options.port);

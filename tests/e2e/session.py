@@ -1,0 +1,139 @@
+"""A scenario against the demo site: a private desktop, a laid-out installation pointed at the
+site, and what a user does with the login dialog and the main window."""
+
+import time
+import unittest
+
+from demo_site import DemoSite, DEPLOYED_PORT
+from desktop import Desktop, Installation, wait_until
+
+BANNER = "*" * 52
+LOGIN_TITLE = "星幕秀场－用户登录"
+MAIN_TITLE = "星幕秀场"
+EXIT_PROMPT_TITLE = "星幕秀场-关闭提示"
+LOGIN_PAGE = "Html/LoginDlg.htm"
+# Places on the login dialog, from its top-left corner: the user name field and the caption's
+# close button.
+USER_NAME_FIELD = (200, 196)
+LOGIN_CLOSE_BUTTON = (354, 16)
+# Places on the exit prompt: the "remember" box and the OK button.
+EXIT_PROMPT_REMEMBER = (24, 122)
+EXIT_PROMPT_OK = (219, 119)
+
+
+class SiteScenario(unittest.TestCase):
+    """Subclasses set `shots` (the folder of their screenshots), `tray` for a notification area
+    and `site_switches` for the demo site."""
+
+    shots = None
+    tray = False
+    site_switches = ()
+
+    def setUp(self):
+        self.desktop = Desktop(tray=self.tray)
+        self.install = Installation()
+        self.request_log = self.install.root.parent / "requests.txt"
+        self.site = DemoSite("--request-log", str(self.request_log), *self.site_switches)
+        self.site.serve(self.install)
+        page = self.install.program / LOGIN_PAGE
+        page.write_bytes(page.read_bytes().replace(DEPLOYED_PORT, f":{self.site.port}".encode()))
+        self.processes = []
+
+    def tearDown(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+        self.site.close()
+        self.desktop.close()
+        self.install.close()
+
+    def start(self):
+        process = self.install.start(self.desktop)
+        self.processes.append(process)
+        return process
+
+    # Input as a user gives it: through the window manager to the focused window.
+    def click(self, window, place, button="1"):
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("mousemove", "--window", window, str(place[0]), str(place[1]))
+        self.desktop.xdotool("click", button)
+
+    def press(self, *keys):
+        self.desktop.xdotool("key", "--delay", "60", *keys)
+
+    def type_text(self, text):
+        self.desktop.xdotool("type", "--delay", "60", text)
+
+    def login_dialog(self):
+        window = self.desktop.find_window(LOGIN_TITLE, timeout=30)
+        self.assertIsNotNone(window, "the login dialog did not show")
+        # The page inside has loaded once its fields take input; give the engine a moment.
+        time.sleep(2)
+        return window
+
+    def enter_login(self, name, password, remember=False):
+        """Types into the page's fields and presses Enter in the password field."""
+        window = self.login_dialog()
+        self.click(window, USER_NAME_FIELD)
+        self.press("ctrl+a")
+        self.type_text(name)
+        self.press("Tab", "ctrl+a")
+        self.type_text(password)
+        if remember:
+            self.press("Tab", "space", "shift+Tab")
+        self.press("Return")
+        return window
+
+    def main_window(self, timeout=30):
+        """The main window: message boxes and the login's progress strip share its title, but
+        it is the one as wide as the screen."""
+        def wide_window():
+            found = self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$")
+            for window in (found or "").split():
+                geometry = self.desktop.xdotool("getwindowgeometry", "--shell", window) or ""
+                if f"WIDTH={self.desktop.width}" in geometry.split():
+                    return window
+            return None
+        window = wait_until(wide_window, timeout)
+        self.assertIsNotNone(window, "the main window did not show")
+        # Maximising and the hall page's first paint follow the window's appearance.
+        time.sleep(3)
+        return window
+
+    def close_with_prompt(self, window, remember=False):
+        """Closes the main window with the keyboard twin of its close button and confirms the
+        prompt's preselected answer, quitting; ticks "remember" first when asked to."""
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.press("alt+F4")
+        prompt = self.desktop.find_window(EXIT_PROMPT_TITLE)
+        self.assertIsNotNone(prompt, "the exit prompt did not show")
+        time.sleep(0.5)
+        self.desktop.screenshot(self.shots / "exit-prompt.png")
+        if remember:
+            self.click(prompt, EXIT_PROMPT_REMEMBER)
+        self.click(prompt, EXIT_PROMPT_OK)
+
+    def requests(self):
+        """Lines of the site's request log: "METHOD target status"."""
+        if not self.request_log.exists():
+            return []
+        return self.request_log.read_text(encoding="utf-8").splitlines()
+
+    def wait_for_request(self, prefix, timeout=15):
+        return wait_until(lambda: [line for line in self.requests()
+                                   if line.split(" ", 1)[-1].startswith(prefix)], timeout)
+
+    def run_lines(self):
+        """The texts of the log lines of each run, time stamps removed."""
+        runs = []
+        for line in self.install.log_text().split("\r\n"):
+            text = line[20:] if line[:4].isdigit() else line
+            if text == "启动程序":
+                runs.append([])
+            elif runs and text not in ("", BANNER):
+                runs[-1].append(text)
+        return runs
+
+    def settings(self):
+        return (self.install.program / "Velora.ini").read_text(encoding="utf-8")
