@@ -16,6 +16,7 @@
 #include "net/update_folder.h"
 #include "platform/executable_path.h"
 #include "platform/single_instance.h"
+#include "skin/modal_run.h"
 #include "skin/msg_box.h"
 #include "ui/velor_dlg.h"
 
@@ -152,7 +153,7 @@ void CVelorApp::ShowLoginDialog() {
 
 void CVelorApp::ShowMainWindow() {
     CVelorDlg window;
-    window.exec();
+    RunModalUntilDone(window);
 }
 
 bool CVelorApp::BringWindowForward() {

@@ -10,7 +10,7 @@ namespace {
 
 const char kXml[] = "text/xml; charset=utf-8";
 const int kFirstRoom = 1001;
-const int kLastRoom = 1005;
+const int kLastRoom = 1006;
 
 // Only digits and dots come back from a version the client sent.
 std::string CleanVersion(const std::string& text) {

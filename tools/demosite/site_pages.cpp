@@ -40,12 +40,14 @@ struct Room {
     const char* colour;
 };
 
-const std::array<Room, 5> kRooms = {{
+// Six rooms: one more than the program keeps open at a time.
+const std::array<Room, 6> kRooms = {{
     {1001, "星光小屋", true, "#e8506c"},
     {1002, "主播小美", false, "#7a5af8"},
     {1003, "夜空之歌", true, "#1f9bd8"},
     {1004, "舞动青春", false, "#f08a24"},
     {1005, "欢乐大本营", true, "#25a36f"},
+    {1006, "午夜电台", false, "#8c6d1f"},
 }};
 
 const Room* FindRoom(int number) {

@@ -1,0 +1,20 @@
+#include "modal_run.h"
+
+#include <QDialog>
+#include <QEventLoop>
+
+int RunModalUntilDone(QDialog& dialog) {
+    QEventLoop loop;
+    bool ended = false;
+    const QMetaObject::Connection ending =
+        QObject::connect(&dialog, &QDialog::finished, &loop, [&ended, &loop] {
+            ended = true;
+            loop.quit();
+        });
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    if (!ended)
+        loop.exec(QEventLoop::DialogExec);
+    QObject::disconnect(ending);
+    return dialog.result();
+}
