@@ -125,7 +125,7 @@ void CClientDlg::OpenRequest(const NavigationRequest* request, int classCode) {
 // Shows the tab; hidden tabs tell their titles in a tip.
 void CClientDlg::SwitchTo(int index) {
     if (CButtonItem* old = m_tabBar.Button(m_current))
-        old->setToolTip(old->Title());
+        old->setToolTip(old->text());
     m_current = index;
     m_tabBar.SelectTab(m_current);
     if (CButtonItem* shown = m_tabBar.Button(m_current))
