@@ -1,3 +1,4 @@
+#include "log_capture.h"
 #include "test_environment.h"
 
 #include "app/velora_config.h"
@@ -5,10 +6,12 @@
 #include "ui/client_dlg.h"
 #include "ui/help_promp_dlg.h"
 #include "ui/private_messages.h"
+#include "ui/tray_icon.h"
 #include "ui/velor_dlg.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +35,11 @@ private slots:
     void backAndForwardFollowTheTabHost_data();
     void backAndForwardFollowTheTabHost();
     void clickingIntoTheRoomBoxEmptiesIt();
+    void closeFollowsTheRememberedExitAnswer_data();
+    void closeFollowsTheRememberedExitAnswer();
+    void trayQuitEndsEvenWhenClosingHides();
+    void minimiseWithoutANotificationAreaStaysOnTheTaskBar();
+    void alwaysOnTopStartsTopmostAndFollowsTheSetting();
 
 private:
     std::unique_ptr<CVelorDlg> m_window;
@@ -39,7 +47,12 @@ private:
 
 void TestVelorDlg::init() {
     MsgBoxSeam::Reset();
-    CVeloraConfig::Instance().m_bossKey.clear();
+    CVeloraConfig& config = CVeloraConfig::Instance();
+    config.m_bossKey.clear();
+    config.m_exitPrompt = 0;
+    config.m_trayForExit = 0;
+    config.m_trayForMin = 0;
+    config.m_alwaysTop = 0;
     m_window = std::make_unique<CVelorDlg>();
     m_window->resize(1024, 700);
     m_window->show();
@@ -111,6 +124,58 @@ void TestVelorDlg::clickingIntoTheRoomBoxEmptiesIt() {
     Control(*m_window, 1000)->setFocus();
     box->setFocus();
     QTRY_VERIFY(box->text().isEmpty());
+}
+
+void TestVelorDlg::closeFollowsTheRememberedExitAnswer_data() {
+    QTest::addColumn<int>("trayForExit");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("quit") << 0 << true;
+    QTest::newRow("hide to the tray") << 1 << false;
+}
+
+void TestVelorDlg::closeFollowsTheRememberedExitAnswer() {
+    QFETCH(int, trayForExit);
+    QFETCH(bool, ends);
+    CVeloraConfig::Instance().m_trayForExit = trayForExit;
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    m_window->SendSysCommand(CImgDlg::kScClose);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(finished.size(), ends ? 1 : 0);
+    if (ends)
+        QCOMPARE(finished.first().first().toInt(), int(CImgDlg::kIdOk));
+    else
+        QTRY_VERIFY(m_window->isMinimized() || !m_window->isVisible());
+}
+
+void TestVelorDlg::trayQuitEndsEvenWhenClosingHides() {
+    CVeloraConfig::Instance().m_trayForExit = 1;
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    m_window->SendSysCommand(CImgDlg::kScClose);
+    QCOMPARE(finished.size(), 0);
+    m_window->OnCommand(TrayIcon::kQuit);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!m_window->Tray()->IsAdded());
+}
+
+// Offscreen there is no notification area: hiding would strand the window.
+void TestVelorDlg::minimiseWithoutANotificationAreaStaysOnTheTaskBar() {
+    const LogCapture log;
+    CVeloraConfig::Instance().m_trayForMin = 1;
+    m_window->SendSysCommand(CImgDlg::kScMinimize);
+    QTRY_VERIFY(m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(log.Lines(), QStringList{u"系统没有通知区域，窗口最小化到任务栏，不隐藏"_s});
+}
+
+void TestVelorDlg::alwaysOnTopStartsTopmostAndFollowsTheSetting() {
+    QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    CVeloraConfig::Instance().m_alwaysTop = 1;
+    CVelorDlg topmost;
+    topmost.show();
+    QVERIFY(topmost.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    topmost.ApplyAlwaysOnTop(false);
+    QVERIFY(!topmost.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(topmost.isVisible());
 }
 
 VELORA_TEST_MAIN(TestVelorDlg)
