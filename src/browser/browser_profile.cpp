@@ -1,8 +1,11 @@
 #include "browser_profile.h"
 
 #include "net/cookie_store.h"
+#include "scoped_user_folders.h"
 
+#include <QDir>
 #include <QNetworkCookie>
+#include <QTemporaryDir>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -14,6 +17,23 @@ namespace {
 
 BrowserProfile* s_installed = nullptr;
 
+// A named profile makes its default folders below the user's data folder the moment it is
+// built, and its settings file lands there when its storage moves. Built while the user's
+// folders point at a scratch folder inside the private folder, and given its own paths before
+// they point back, it leaves nothing anywhere else; the scratch folder goes with the defaults.
+QWebEngineProfile* MakeProfile(const QString& folder, QObject* parent) {
+    QDir().mkpath(folder);
+    const QTemporaryDir scratch(folder + u"/defaults-XXXXXX"_s);
+    const ScopedUserFolders redirected(scratch.isValid() ? scratch.path() : folder);
+    auto* profile = new QWebEngineProfile(u"Velora"_s, parent);
+    profile->setPersistentStoragePath(folder);
+    profile->setCachePath(folder + u"/Cache"_s);
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // The cookie store keeps the lasting cookies; the engine holds them only in memory.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    return profile;
+}
+
 bool HoldsValue(const QList<QNetworkCookie>& cookies, const QNetworkCookie& cookie) {
     return std::any_of(cookies.begin(), cookies.end(), [&cookie](const QNetworkCookie& held) {
         return held.hasSameIdentifier(cookie) && held.value() == cookie.value();
@@ -23,14 +43,8 @@ bool HoldsValue(const QList<QNetworkCookie>& cookies, const QNetworkCookie& cook
 } // namespace
 
 BrowserProfile::BrowserProfile(const QString& installRoot, CookieStore* cookies)
-    : m_profile(new QWebEngineProfile(u"Velora"_s, this))
+    : m_profile(MakeProfile(FolderIn(installRoot), this))
     , m_cookies(cookies) {
-    const QString folder = FolderIn(installRoot);
-    m_profile->setPersistentStoragePath(folder);
-    m_profile->setCachePath(folder + u"/Cache"_s);
-    m_profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    // The cookie store keeps the lasting cookies; the engine holds them only in memory.
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     if (m_cookies)
         AttachCookies();
     s_installed = this;

@@ -42,6 +42,17 @@ QStringList FilesHolding(const QString& folder, const QByteArray& text) {
     return found;
 }
 
+// Everything below folder, folders included, as paths relative to it.
+QStringList Entries(const QString& folder) {
+    QStringList entries;
+    const QDir base(folder);
+    QDirIterator walk(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        entries.append(base.relativeFilePath(walk.next()));
+    return entries;
+}
+
 } // namespace
 
 // The private browser folder: cookies go to the program's store and its file, and nowhere in
@@ -59,6 +70,8 @@ private slots:
     void storeCookiesReachPages();
     void pageRemovesCookieFromStore();
     void flashPurgeFetchesFresh();
+    // Last: it lets the profile go, so that what the engine writes as it ends is seen too.
+    void nothingLandsInTheUsersFolders();
 
 private:
     std::unique_ptr<CQnDHtmlDialog> Load(const QString& path);
@@ -195,6 +208,37 @@ void TestBrowserProfile::flashPurgeFetchesFresh() {
     QVERIFY(loadFlashPage());
     QCOMPARE(m_wordMessageFetches.load(), 2);
     QCOMPARE(m_bannerFetches.load(), 1);
+}
+
+void TestBrowserProfile::nothingLandsInTheUsersFolders() {
+    {
+        const auto dialog = Load(u"loginok.php"_s);
+        QVERIFY(dialog);
+        QVERIFY(WebFixture::WaitUntil([&] {
+            return !m_web->Cookies().CookieText(Site(u"plain"_s), u"_mxuser"_s).isEmpty();
+        }));
+        // Files the engine keeps: they go to the private folder.
+        WebFixture::Evaluate(dialog->Page(), u"localStorage.setItem('seen', '1')"_s);
+        QVERIFY(WebFixture::WaitUntil([&] {
+            return !Entries(m_installRoot + u"/VeloraCookies"_s)
+                        .filter(u"Local Storage/"_s)
+                        .isEmpty();
+        }));
+    }
+    m_web.reset();
+
+    // The home holds the XDG folders the test environment made, and nothing in them; the font
+    // library's cache is the desktop's, not the engine's.
+    const QString home = qEnvironmentVariable("HOME");
+    for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+        QVERIFY(qEnvironmentVariable(variable).startsWith(home + u'/'));
+    QStringList inHome = Entries(home);
+    inHome.removeIf([](const QString& entry) { return entry.startsWith(u".cache/fontconfig"_s); });
+    inHome.sort();
+    QCOMPARE(inHome, QStringList({u".cache"_s, u".config"_s, u".local"_s, u".local/share"_s,
+                                  u".local/state"_s}));
+    // The engine's default folders are made nowhere else either, the private folder included.
+    QCOMPARE(Entries(m_environment->Path()).filter(u"QtWebEngine"_s), QStringList());
 }
 
 VELORA_TEST_MAIN(TestBrowserProfile)
