@@ -153,7 +153,7 @@ void CVelorApp::ShowLoginDialog() {
 
 void CVelorApp::ShowMainWindow() {
     CVelorDlg window;
-    RunModalUntilDone(window);
+    RunUntilDone(window);
 }
 
 bool CVelorApp::BringWindowForward() {

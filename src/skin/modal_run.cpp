@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QEventLoop>
 
-int RunModalUntilDone(QDialog& dialog) {
+int RunUntilDone(QDialog& dialog) {
     QEventLoop loop;
     bool ended = false;
     const QMetaObject::Connection ending =
@@ -11,7 +11,6 @@ int RunModalUntilDone(QDialog& dialog) {
             ended = true;
             loop.quit();
         });
-    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     if (!ended)
         loop.exec(QEventLoop::DialogExec);

@@ -2,7 +2,9 @@
 
 class QDialog;
 
-// Shows a dialog application-modal and runs events until it ends with done(). Unlike
-// QDialog::exec(), hiding the dialog (to the notification area, say) does not end it, and a
-// dialog that ends while it is being shown does not leave the loop waiting.
-int RunModalUntilDone(QDialog& dialog);
+// Shows a dialog and runs events until it ends with done(). Unlike QDialog::exec(), hiding the
+// dialog (to the notification area, say) does not end it, and a dialog that ends while it is
+// being shown does not leave the loop waiting. The dialog is not made modal: Qt puts a modal
+// window that is shown again above every other, so the dialogs it opened itself would end up
+// blocked behind it.
+int RunUntilDone(QDialog& dialog);

@@ -55,6 +55,7 @@ class SiteScenario(unittest.TestCase):
 
     # Input as a user gives it: through the window manager to the focused window.
     def click(self, window, place, button="1"):
+        self.desktop.xdotool("windowraise", window)
         self.desktop.xdotool("windowactivate", "--sync", window)
         self.desktop.xdotool("mousemove", "--window", window, str(place[0]), str(place[1]))
         self.desktop.xdotool("click", button)
@@ -100,6 +101,21 @@ class SiteScenario(unittest.TestCase):
         # Maximising and the hall page's first paint follow the window's appearance.
         time.sleep(3)
         return window
+
+    def shown(self, window):
+        """Whether the main window is on the screen (not hidden, not in the tray)."""
+        found = self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$")
+        return window in (found or "").split()
+
+    def tray_icon_place(self):
+        """The program's icon is the only one: it sits at the right end of the notification
+        area, which docks at the bottom right corner."""
+        found = self.desktop.xdotool("search", "--onlyvisible", "--class", "trayer")
+        self.assertIsNotNone(found, "no notification area")
+        geometry = dict(item.split("=") for item in (self.desktop.xdotool(
+            "getwindowgeometry", "--shell", found.split()[-1]) or "").split())
+        return (int(geometry["X"]) + int(geometry["WIDTH"]) - 12,
+                int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
 
     def close_with_prompt(self, window, remember=False):
         """Closes the main window with the keyboard twin of its close button and confirms the

@@ -64,20 +64,6 @@ class MainWindowTest(SiteScenario):
                         f"room {number} was not searched for")
         self.assertTrue(self.wait_for_request(f"/{number} "), f"room {number} was not loaded")
 
-    def visible(self, window):
-        found = self.desktop.xdotool("search", "--onlyvisible", "--name", "^星幕秀场$") or ""
-        return window in found.split()
-
-    def tray_icon_place(self):
-        """The only icon sits at the right end of the notification area, which docks at the
-        bottom right corner."""
-        found = self.desktop.xdotool("search", "--onlyvisible", "--class", "trayer")
-        self.assertIsNotNone(found, "no notification area")
-        geometry = dict(item.split("=") for item in (self.desktop.xdotool(
-            "getwindowgeometry", "--shell", found.split()[-1]) or "").split())
-        return (int(geometry["X"]) + int(geometry["WIDTH"]) - 12,
-                int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
-
     def test_a_user_watches_rooms_hides_the_window_and_quits(self):
         process = self.start()
         self.enter_login("demo", "demo123")
@@ -152,10 +138,10 @@ class MainWindowTest(SiteScenario):
         self.assertEqual(self.run_lines()[-1][-1], "退出程序")
 
     def wait_until_hidden(self, window):
-        return wait_until(lambda: not self.visible(window), 10)
+        return wait_until(lambda: not self.shown(window), 10)
 
     def wait_until_shown(self, window):
-        return wait_until(lambda: self.visible(window), 10)
+        return wait_until(lambda: self.shown(window), 10)
 
 
 if __name__ == "__main__":

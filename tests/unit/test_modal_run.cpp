@@ -2,6 +2,7 @@
 
 #include "skin/modal_run.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTimer>
 
@@ -24,6 +25,7 @@ class TestModalRun final : public QObject {
 private slots:
     void hidingKeepsTheDialogRunningUntilDone();
     void aDialogEndingWhileShownReturnsAtOnce();
+    void aModalDialogItOpenedStaysInFrontWhenItComesBack();
 };
 
 void TestModalRun::hidingKeepsTheDialogRunningUntilDone() {
@@ -35,14 +37,36 @@ void TestModalRun::hidingKeepsTheDialogRunningUntilDone() {
         dialog.show();
         dialog.done(3);
     });
-    QCOMPARE(RunModalUntilDone(dialog), 3);
+    QCOMPARE(RunUntilDone(dialog), 3);
     QVERIFY(hiddenWhileRunning);
-    QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
 }
 
 void TestModalRun::aDialogEndingWhileShownReturnsAtOnce() {
     EndsWhenShown dialog;
-    QCOMPARE(RunModalUntilDone(dialog), 7);
+    QCOMPARE(RunUntilDone(dialog), 7);
+}
+
+// The window goes to the tray and comes back while its settings dialog is open: the settings
+// must still be the modal window in front, not blocked behind the window.
+void TestModalRun::aModalDialogItOpenedStaysInFrontWhenItComesBack() {
+    QDialog window;
+    const QWidget* inFront = nullptr;
+    const QDialog* opened = nullptr;
+    QTimer::singleShot(0, &window, [&] {
+        QDialog settings(nullptr);
+        opened = &settings;
+        QTimer::singleShot(0, &settings, [&] {
+            window.hide();
+            window.show();
+            inFront = QApplication::activeModalWidget();
+            settings.done(0);
+        });
+        settings.exec();
+        window.done(1);
+    });
+    QCOMPARE(RunUntilDone(window), 1);
+    QVERIFY(opened != nullptr);
+    QCOMPARE(inFront, opened);
 }
 
 VELORA_TEST_MAIN(TestModalRun)
