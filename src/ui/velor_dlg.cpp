@@ -14,6 +14,7 @@
 #include "ui/nav_bar_layout.h"
 #include "ui/private_messages.h"
 #include "ui/room_search.h"
+#include "ui/tool_tip_style.h"
 #include "ui/tray_icon.h"
 
 #include <QCloseEvent>
@@ -121,6 +122,7 @@ void CVelorDlg::CreateControls() {
     m_roomBox->installEventFilter(this);
     connect(m_roomBox, &QLineEdit::returnPressed, this, &CVelorDlg::StartRoomSearch);
 
+    ToolTipStyle::Install();
     QPalette tips = QToolTip::palette();
     tips.setColor(QPalette::ToolTipBase, kTipBackground);
     tips.setColor(QPalette::ToolTipText, Qt::black);

@@ -74,7 +74,6 @@ private:
     void SetUpTray();
     void LayoutNavBar();
     void ArrangeContent();
-    void CenterRoomBoxText();
     void AskAndClose();
     void CloseOrHide();
     void OpenNavigation(int index);

@@ -10,8 +10,11 @@
 #include "ui/velor_dlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -73,6 +76,8 @@ void TestVelorDlg::startsWithTheBarAndTheHallTab() {
     QVERIFY(!Control(*m_window, 1045)->isEnabled());
     QCOMPARE(qobject_cast<QLineEdit*>(Control(*m_window, 1008))->text(),
              QString::fromUtf16(CVelorDlg::kRoomHint));
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(200, 0, 0));
     // The tab host starts 8 pixels below the navigation buttons.
     QCOMPARE(m_window->TabHost()->geometry().top(),
              Control(*m_window, 1000)->geometry().bottom() + 1 + 8);
