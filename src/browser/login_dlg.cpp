@@ -9,10 +9,10 @@
 #include "login_monitor.h"
 #include "script_literal.h"
 #include "skin/dialog_units.h"
+#include "skin/modal_run.h"
 #include "skin/msg_box.h"
 #include "ui/start_prompt_dlg.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimerEvent>
@@ -110,13 +110,8 @@ void CLoginDlg::BindPageEvents() {
 }
 
 int CLoginDlg::DoModal() {
-    QEventLoop loop;
-    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     setWindowModality(Qt::ApplicationModal);
-    show();
-    if (!m_ended)
-        loop.exec(QEventLoop::DialogExec);
-    return result();
+    return RunUntilDone(*this);
 }
 
 void CLoginDlg::done(int result) {
