@@ -18,6 +18,7 @@
 #include "ui/private_messages.h"
 
 #include <QCoreApplication>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
@@ -156,6 +157,9 @@ void CTabDlg::OnInitDialog() {
         return;
     CQnDHtmlDialog::OnInitDialog();
     SetHostFlags(kHostTheme | kHostOpenNewWin);
+    // The error panel stands in for the engine's own error pages: a failed load leaves an empty
+    // page behind the panel, which is what shows while a reload's page is on its way.
+    Page()->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     PreparePanel();
     m_initialised = true;
     if (parentWidget())

@@ -11,10 +11,11 @@ ADDRESSED_FILES = ("Velora.ini", "UrlRule.xml", "update.xml")
 
 
 class DemoSite:
-    """velora-demosite with the given switches, on a port of its own choosing."""
+    """velora-demosite with the given switches, on a port of its own choosing unless given one
+    (a site that comes back where an earlier one was)."""
 
-    def __init__(self, *switches):
-        self.process = subprocess.Popen([str(SITE), "--port", "0", *switches],
+    def __init__(self, *switches, port=0):
+        self.process = subprocess.Popen([str(SITE), "--port", str(port), *switches],
                                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline().split()
         if len(line) != 2 or line[0] != "port":
