@@ -21,22 +21,16 @@ EXIT_PROMPT_REMEMBER = (24, 122)
 EXIT_PROMPT_OK = (219, 119)
 
 
-class SiteScenario(unittest.TestCase):
-    """Subclasses set `shots` (the folder of their screenshots), `tray` for a notification area
-    and `site_switches` for the demo site."""
+class DesktopScenario(unittest.TestCase):
+    """A private desktop (with a notification area when `tray` is set) and a laid-out
+    installation; a demo site once `serve` starts one. Stops all of it afterwards."""
 
-    shots = None
     tray = False
-    site_switches = ()
 
     def setUp(self):
         self.desktop = Desktop(tray=self.tray)
         self.install = Installation()
-        self.request_log = self.install.root.parent / "requests.txt"
-        self.site = DemoSite("--request-log", str(self.request_log), *self.site_switches)
-        self.site.serve(self.install)
-        page = self.install.program / LOGIN_PAGE
-        page.write_bytes(page.read_bytes().replace(DEPLOYED_PORT, f":{self.site.port}".encode()))
+        self.site = None
         self.processes = []
 
     def tearDown(self):
@@ -44,14 +38,42 @@ class SiteScenario(unittest.TestCase):
             if process.poll() is None:
                 process.kill()
                 process.wait()
-        self.site.close()
+        if self.site:
+            self.site.close()
         self.desktop.close()
         self.install.close()
 
-    def start(self):
-        process = self.install.start(self.desktop)
+    def serve(self, *switches):
+        """Starts the demo site and points the installation's settings at it."""
+        self.site = DemoSite(*switches)
+        self.site.serve(self.install)
+
+    def start(self, executable="Velora"):
+        process = self.install.start(self.desktop, executable)
         self.processes.append(process)
         return process
+
+    def close_login_dialog(self):
+        """Alt+F4 on the login dialog, through the window manager as the keyboard sends it."""
+        window = self.desktop.find_window(LOGIN_TITLE, timeout=30)
+        self.assertIsNotNone(window, "the login dialog was not shown")
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("key", "alt+F4")
+
+
+class SiteScenario(DesktopScenario):
+    """A user of the demo site, whose requests are logged. Subclasses set `shots` (the folder
+    of their screenshots), `tray` and `site_switches` for the demo site."""
+
+    shots = None
+    site_switches = ()
+
+    def setUp(self):
+        super().setUp()
+        self.request_log = self.install.root.parent / "requests.txt"
+        self.serve("--request-log", str(self.request_log), *self.site_switches)
+        page = self.install.program / LOGIN_PAGE
+        page.write_bytes(page.read_bytes().replace(DEPLOYED_PORT, f":{self.site.port}".encode()))
 
     # Input as a user gives it: through the window manager to the focused window.
     def click(self, window, place, button="1"):

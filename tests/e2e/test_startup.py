@@ -1,52 +1,26 @@
 """Start-up and shutdown of the laid-out program, as a user starts it."""
 
 import shutil
-import subprocess
-import sys
 import unittest
 
-from demo_site import DemoSite
-from desktop import Desktop, Installation, wait_until, BINARY_DIR
+from desktop import BINARY_DIR
+from session import DesktopScenario
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "startup"
 
 
-class StartupTest(unittest.TestCase):
+class StartupTest(DesktopScenario):
     def setUp(self):
-        self.desktop = Desktop()
-        self.install = Installation()
+        super().setUp()
         # Start-up asks the site for updates: it must be there to answer.
-        self.site = DemoSite()
-        self.site.serve(self.install)
-        self.processes = []
-
-    def tearDown(self):
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        self.site.close()
-        self.desktop.close()
-        self.install.close()
-
-    def start(self, executable="Velora"):
-        process = self.install.start(self.desktop, executable)
-        self.processes.append(process)
-        return process
+        self.serve()
 
     def answer_box(self, shot_name):
         box = self.desktop.find_window("星幕秀场")
         self.assertIsNotNone(box, "no message box was shown")
         self.desktop.screenshot(SHOTS / f"{shot_name}.png")
         self.desktop.key(box, "Return")
-
-    def close_login_dialog(self):
-        """Alt+F4 on the login dialog, through the window manager as the keyboard sends it."""
-        window = self.desktop.find_window("星幕秀场－用户登录", timeout=30)
-        self.assertIsNotNone(window, "the login dialog was not shown")
-        self.desktop.xdotool("windowactivate", "--sync", window)
-        self.desktop.xdotool("key", "alt+F4")
 
     def assertLogLines(self, expected):
         lines = self.install.log_text().split("\r\n")

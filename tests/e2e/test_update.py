@@ -6,8 +6,8 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from demo_site import DemoSite
-from desktop import Desktop, Installation, wait_until, BINARY_DIR
+from desktop import wait_until, BINARY_DIR
+from session import DesktopScenario
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "update"
@@ -20,38 +20,10 @@ FILE_DELAY_MS = "1500"
 FILE_DELAY = 1.5
 
 
-class UpdateTest(unittest.TestCase):
-    def setUp(self):
-        self.desktop = Desktop()
-        self.install = Installation()
-        self.site = None
-        self.processes = []
-
-    def tearDown(self):
-        for process in self.processes:
-            if process.poll() is None:
-                process.kill()
-                process.wait()
-        if self.site:
-            self.site.close()
-        self.desktop.close()
-        self.install.close()
-
-    def serve(self, *switches):
-        self.site = DemoSite(*switches)
-        self.site.serve(self.install)
-
-    def start(self):
-        process = self.install.start(self.desktop)
-        self.processes.append(process)
-        return process
-
+class UpdateTest(DesktopScenario):
     def finish(self, process):
         """Start-up goes on to the login dialog; the user closes it and the program ends."""
-        window = self.desktop.find_window("星幕秀场－用户登录", timeout=30)
-        self.assertIsNotNone(window, "the login dialog was not shown")
-        self.desktop.xdotool("windowactivate", "--sync", window)
-        self.desktop.xdotool("key", "alt+F4")
+        self.close_login_dialog()
         return process.wait(60)
 
     def log_lines(self):
