@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QWebEngineView>
 #include <QtTest>
@@ -71,6 +72,12 @@ std::string PageFor(const httplib::Request& request) {
     if (request.has_param("open"))
         html += "<button id='open' onclick=\"window.open('" + param("open") + "')\">open</button>";
     return html + "</body></html>";
+}
+
+// The network check presents itself with the program's own agent, the old platform browser's;
+// the engine's page loads name the engine.
+bool IsNetworkCheck(const httplib::Request& request) {
+    return request.get_header_value("User-Agent").find("MSIE") != std::string::npos;
 }
 
 // Stands in for the tab host: records what its pages post to it.
@@ -168,6 +175,7 @@ private slots:
     void acceleratorsReachMainWindow();
 
     void errorPanelForMissingPage();
+    void errorPanelForUnreachableServer();
     void errorPanelRecoversWhenServerReturns();
     void rendererCrashReloadsAtMostTwiceAMinute();
     void closingDuringHungCheckReturns();
@@ -214,7 +222,7 @@ void TestTabDlg::initTestCase() {
 
     auto answer = [this](const httplib::Request& request, httplib::Response& response) {
         // A held network check waits here until the test has looked at the panel.
-        if (request.get_header_value("User-Agent") == "Velora Net Check Session") {
+        if (IsNetworkCheck(request)) {
             for (int wait = 0; m_holdChecks && wait < 2000; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -749,14 +757,11 @@ void TestTabDlg::errorPanelForMissingPage() {
     QVERIFY(WebFixture::WaitUntil([&] { return retryLabel->isVisible(); }));
 }
 
-void TestTabDlg::errorPanelRecoversWhenServerReturns() {
+void TestTabDlg::errorPanelForUnreachableServer() {
     QTcpServer placeholder;
     QVERIFY(placeholder.listen(QHostAddress::LocalHost));
-    const quint16 port = placeholder.serverPort();
+    const QString address = u"http://127.0.0.1:%1/gone"_s.arg(placeholder.serverPort());
     placeholder.close();
-    const QString address = u"http://127.0.0.1:%1/back"_s.arg(port);
-    // The reload is a navigation of its own, which the page decides: this one stays.
-    TheUrlRules().taburl = {u"/back"_s};
 
     auto* page = new CTabDlg();
     QVERIFY(page->Create(m_host.get(), PageMode::kTab, false));
@@ -765,24 +770,58 @@ void TestTabDlg::errorPanelRecoversWhenServerReturns() {
     page->NavigateUrl(address);
     QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(address)));
     QVERIFY(page->IsErrorMode());
+    QVERIFY(!page->View()->isVisible());
+    // Behind the panel the engine shows no error page of its own, so none can show when the
+    // panel goes.
+    QCOMPARE(WebFixture::Evaluate(page->Page(), u"document.body ? document.body.innerText : ''"_s),
+             QVariant(QString()));
     // The first attempt cannot connect: the label says why and the retry is offered.
     QVERIFY(WebFixture::WaitUntil([&] { return retryLabel->isVisible(); }));
     QCOMPARE(errorLabel->text(), u"Connection refused"_s);
+}
 
-    httplib::Server returned;
-    returned.Get("/back", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("<html><head><title>back</title></head></html>", "text/html");
+void TestTabDlg::errorPanelRecoversWhenServerReturns() {
+    // The server fails the page's load and the check's first two attempts; from then on it
+    // answers. What the check sees is up to the server, not to how fast the test runs.
+    constexpr int kFailedChecks = 2;
+    httplib::Server server;
+    std::atomic<int> checks{0};
+    std::atomic<int> loads{0};
+    server.Get("/back", [&](const httplib::Request& request, httplib::Response& response) {
+        const bool back = IsNetworkCheck(request) ? ++checks > kFailedChecks : loads++ > 0;
+        if (back)
+            response.set_content("<html><head><title>back</title></head></html>", "text/html");
+        else
+            response.status = 503;
     });
-    QVERIFY(returned.bind_to_port("127.0.0.1", port));
-    std::thread serving([&returned] { returned.listen_after_bind(); });
-    const bool reloaded = WebFixture::WaitUntil(
-        [&] { return !page->IsErrorMode() && page->Page()->title() == u"back"_s; });
-    returned.stop();
-    serving.join();
-    QVERIFY(reloaded);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&server] { server.listen_after_bind(); });
+    const auto stopServing = qScopeGuard([&] {
+        server.stop();
+        serving.join();
+    });
+    const QString address = u"http://127.0.0.1:%1/back"_s.arg(port);
+    // The reload is a navigation of its own, which the page decides: this one stays.
+    TheUrlRules().taburl = {u"/back"_s};
+    LogCapture log;
+
+    auto* page = new CTabDlg();
+    QVERIFY(page->Create(m_host.get(), PageMode::kTab, false));
+    auto* errorLabel = page->findChild<CImgStatic*>(u"1069"_s);
+    auto* retryLabel = page->findChild<CImgStatic*>(u"1055"_s);
+    page->NavigateUrl(address);
+    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(address)));
+    QVERIFY(page->IsErrorMode());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!page->IsErrorMode() && page->Page()->title() == u"back"_s, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page->IsChecking(), 30000);
     QVERIFY(page->View()->isVisible());
     QVERIFY(!errorLabel->isVisible());
     QVERIFY(!retryLabel->isVisible());
+    // The third attempt found the server back: the page reloaded once and the check stopped.
+    QCOMPARE(checks.load(), kFailedChecks + 1);
+    QCOMPARE(loads.load(), 2);
+    QCOMPARE(log.Lines(), QStringList(kFailedChecks, u"URL:%1,错误:503"_s.arg(address)));
 }
 
 void TestTabDlg::rendererCrashReloadsAtMostTwiceAMinute() {
