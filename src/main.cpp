@@ -11,6 +11,8 @@ int main(int argc, char* argv[])
     CLog::Install(&log);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Everything the program keeps lives in its own folders; no shader cache in the user's.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora"));
     QApplication::setOrganizationName(QStringLiteral("Qn"));
