@@ -34,7 +34,8 @@ QByteArray HeaderValue(const QString& text) {
 }
 
 // The fixed lines in their order; the optional ones only for the exchanges that send them.
-QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteArray& host) {
+QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteArray& host,
+                                   ExchangeSession::Connection connection) {
     const ExchangeKind kind = request.kind;
     QList<HeaderLine> lines = {
         {"Accept", "*/*"},
@@ -45,7 +46,9 @@ QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteAr
         lines.append(HeaderLine{"Accept-Charset", "utf-8"});
     if (kind != ExchangeKind::SizeProbe)
         lines.append(HeaderLine{"Cache-Control", "no-cache"});
-    lines.append(HeaderLine{"Connection", "close"});
+    lines.append(HeaderLine{"Connection", connection == ExchangeSession::Connection::Kept
+                                              ? QByteArray("Keep-Alive")
+                                              : QByteArray("close")});
     if (kind == ExchangeKind::Logout)
         lines.append(HeaderLine{"cookie", HeaderValue(request.cookie)});
     return lines;
@@ -87,8 +90,9 @@ QString ErrorText(const QNetworkReply& reply) {
 // One exchange from request to end; lives on the calling thread's stack.
 class ExchangeRun final {
 public:
-    explicit ExchangeRun(const ExchangeRequest& request)
-        : m_request(request) {}
+    ExchangeRun(const ExchangeRequest& request, ExchangeSession::Connection connection)
+        : m_request(request)
+        , m_connection(connection) {}
 
     ExchangeReply Run(QNetworkAccessManager& manager);
 
@@ -101,6 +105,7 @@ private:
     int Status() const;
 
     const ExchangeRequest& m_request;
+    const ExchangeSession::Connection m_connection;
     ExchangeReply m_result;
     QNetworkReply* m_reply = nullptr;
     bool m_headersSeen = false;
@@ -116,7 +121,8 @@ QNetworkRequest ExchangeRun::BuildRequest(const QUrl& url) const {
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     if (!m_request.referrer.isEmpty())
         request.setRawHeader("Referer", HeaderValue(m_request.referrer));
-    const QList<HeaderLine> lines = FixedHeaderLines(m_request, HeaderValue(m_request.host));
+    const QList<HeaderLine> lines =
+        FixedHeaderLines(m_request, HeaderValue(m_request.host), m_connection);
     for (const HeaderLine& line : lines) {
         if (!request.hasRawHeader(line.name))
             request.setRawHeader(line.name, line.value);
@@ -133,7 +139,10 @@ ExchangeReply ExchangeRun::Run(QNetworkAccessManager& manager) {
         return m_result;
 
     manager.setObjectName(AgentName(m_request.kind));
-    const std::unique_ptr<QNetworkReply> reply(manager.get(BuildRequest(url)));
+    const QNetworkRequest request = BuildRequest(url);
+    const std::unique_ptr<QNetworkReply> reply(m_request.body == ExchangeRequest::Body::Declared
+                                                   ? manager.head(request)
+                                                   : manager.get(request));
     m_reply = reply.get();
     reply->setReadBufferSize(kReadAhead);
 
@@ -187,6 +196,12 @@ void ExchangeRun::OnHeaders() {
         }
         break;
     }
+    case ExchangeRequest::Body::Declared: {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        m_result.measured = length.toLongLong();
+        m_failed = !length.isValid();
+        break;
+    }
     case ExchangeRequest::Body::Stream:
         if (m_request.openSink && !m_request.openSink())
             Stop(false);
@@ -219,6 +234,7 @@ void ExchangeRun::OnData() {
 void ExchangeRun::ReadBody() {
     if (m_stopped || m_failed || !m_reply->isOpen() ||
         m_request.body == ExchangeRequest::Body::Measure ||
+        m_request.body == ExchangeRequest::Body::Declared ||
         m_request.body == ExchangeRequest::Body::Ignore)
         return;
     char piece[kPieceSize];
@@ -251,13 +267,14 @@ void ExchangeRun::Stop(bool success) {
 
 } // namespace
 
-ExchangeSession::ExchangeSession()
-    : m_manager(std::make_unique<QNetworkAccessManager>()) {
+ExchangeSession::ExchangeSession(Connection connection)
+    : m_connection(connection)
+    , m_manager(std::make_unique<QNetworkAccessManager>()) {
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 ExchangeSession::~ExchangeSession() = default;
 
 ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
-    return ExchangeRun(request).Run(*m_manager);
+    return ExchangeRun(request, m_connection).Run(*m_manager);
 }

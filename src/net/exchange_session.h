@@ -7,11 +7,18 @@
 class QNetworkAccessManager;
 
 // An Internet session: the network layer that a series of exchanges made on one thread share,
-// as the size probes or the downloads of an update do. Every exchange still opens and closes
-// its own connection; the session only spares setting up the network layer for each one.
+// as the size probes and the downloads of an update do.
 class ExchangeSession final {
 public:
-    ExchangeSession();
+    enum class Connection {
+        // Every exchange opens its own connection and asks the server to close it.
+        ClosedEach,
+        // The exchanges ask for "Connection: Keep-Alive" instead, so that they follow one
+        // another over one connection; it closes when the session ends.
+        Kept,
+    };
+
+    explicit ExchangeSession(Connection connection = Connection::ClosedEach);
     ~ExchangeSession();
     ExchangeSession(const ExchangeSession&) = delete;
     ExchangeSession& operator=(const ExchangeSession&) = delete;
@@ -21,5 +28,6 @@ public:
     ExchangeReply Run(const ExchangeRequest& request);
 
 private:
+    const Connection m_connection;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };

@@ -16,10 +16,12 @@ enum class ExchangeKind { UpdateCheck, SizeProbe, Download, Logout, RoomSearch, 
 struct ExchangeRequest {
     // What happens to the body of a status-200 answer.
     enum class Body {
-        Read,    // kept in the reply
-        Measure, // only its size is estimated, nothing is downloaded
-        Stream,  // handed piece by piece to writePiece, never held whole
-        Ignore,  // not read at all: the exchange ends at the status
+        Read,     // kept in the reply
+        Measure,  // only its size is estimated, nothing is downloaded
+        Declared, // asked for with HEAD, so no body is sent: the size is the length the answer
+                  // declares, and an answer that declares none fails the exchange
+        Stream,   // handed piece by piece to writePiece, never held whole
+        Ignore,   // not read at all: the exchange ends at the status
     };
 
     ExchangeKind kind = ExchangeKind::UpdateCheck;

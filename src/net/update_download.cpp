@@ -40,7 +40,6 @@ public:
         m_pending.append(piece);
         if (m_pending.size() >= kWriteSize && !Flush())
             return false;
-        m_hash.AddData(piece);
         m_written(piece.size());
         return true;
     }
@@ -54,12 +53,14 @@ public:
     QString Sha256() { return m_hash.HexResult(); }
 
 private:
-    // Pieces reach the disk in writes of this size.
-    static constexpr qsizetype kWriteSize = 256 * 1024;
+    // Pieces reach the hash and the disk in blocks of this size.
+    static constexpr qsizetype kWriteSize = 64 * 1024;
 
     bool Flush() {
+        m_hash.AddData(m_pending);
         const bool written = m_pending.isEmpty() || m_file.write(m_pending) == m_pending.size();
-        m_pending.clear();
+        // Keeps the block's room: the next one fills it without growing it again.
+        m_pending.truncate(0);
         return written;
     }
 
@@ -94,15 +95,14 @@ UpdateDownload::~UpdateDownload() {
 }
 
 void UpdateDownload::run() {
-    {
-        ExchangeSession probes;
-        for (_tagUpdaeFileStruct* entry : m_files)
-            Probe(probes, *entry);
-    }
+    // One connection carries the whole update, the size probes first, then the downloads:
+    // an update of many small files would otherwise spend its time opening connections.
+    ExchangeSession session(ExchangeSession::Connection::Kept);
+    for (_tagUpdaeFileStruct* entry : m_files)
+        Probe(session, *entry);
     bool allArrived = true;
-    ExchangeSession downloads;
     for (_tagUpdaeFileStruct* entry : m_files) {
-        if (!Fetch(downloads, *entry))
+        if (!Fetch(session, *entry))
             allArrived = false;
     }
     Post(UpdateNotice::kFinished, allArrived ? 1 : 0);
@@ -111,9 +111,16 @@ void UpdateDownload::run() {
 void UpdateDownload::Probe(ExchangeSession& session, _tagUpdaeFileStruct& entry) {
     // The server's paths count in lower case, for the download and the local file alike.
     entry.srcpath = entry.srcpath.toLower();
+    // A HEAD answer names the size without sending the file and keeps the connection usable.
+    // A server that declares no length, or refuses HEAD, is measured from the start of a GET
+    // answer instead.
     ExchangeRequest request = RequestFor(ExchangeKind::SizeProbe, entry);
-    request.body = ExchangeRequest::Body::Measure;
-    const ExchangeReply reply = session.Run(request);
+    request.body = ExchangeRequest::Body::Declared;
+    ExchangeReply reply = session.Run(request);
+    if (!reply.ok && !reply.platformError) {
+        request.body = ExchangeRequest::Body::Measure;
+        reply = session.Run(request);
+    }
     if (reply.ok)
         m_totalSize += static_cast<quint64>(reply.measured);
 }

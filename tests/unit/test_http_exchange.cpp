@@ -2,6 +2,7 @@
 
 #include "local_http_server.h"
 #include "log_capture.h"
+#include "net/exchange_session.h"
 #include "net/http_exchange.h"
 #include "net/http_status_text.h"
 #include "raw_http_server.h"
@@ -15,6 +16,8 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(ExchangeKind)
+Q_DECLARE_METATYPE(ExchangeRequest::Body)
+Q_DECLARE_METATYPE(ExchangeSession::Connection)
 
 // The request recipe as it reaches a server on 127.0.0.1, and what it makes of the answers.
 class TestHttpExchange final : public QObject {
@@ -25,6 +28,8 @@ private slots:
 
     void sendsLinesOfItsKind_data();
     void sendsLinesOfItsKind();
+    void keptSessionReusesItsConnection_data();
+    void keptSessionReusesItsConnection();
     void outsideTextCannotAddLines();
     void refusesMalformedHost_data();
     void refusesMalformedHost();
@@ -40,6 +45,8 @@ private slots:
     void failureAnswerNeverOpensSink();
     void measuresWithoutDownloading_data();
     void measuresWithoutDownloading();
+    void declaredLengthComesFromHead_data();
+    void declaredLengthComesFromHead();
     void runsOnWorkerThread();
 
     void decodesUtf8Reply();
@@ -113,6 +120,12 @@ void TestHttpExchange::initTestCase() {
     routes.Get("/over-cap", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(std::string(kCap + 1, 'x'), "text/plain");
     });
+    // The client's port and connection line, so that a test can tell connections apart.
+    routes.Get("/peer", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(std::to_string(request.remote_port) + ' ' +
+                                 request.get_header_value("Connection"),
+                             "text/plain");
+    });
     routes.Get("/chunked", [](const httplib::Request&, httplib::Response& response) {
         response.set_chunked_content_provider("application/octet-stream",
                                               [](size_t offset, httplib::DataSink& sink) {
@@ -129,47 +142,92 @@ void TestHttpExchange::initTestCase() {
 
 void TestHttpExchange::sendsLinesOfItsKind_data() {
     QTest::addColumn<ExchangeKind>("kind");
+    QTest::addColumn<ExchangeSession::Connection>("connection");
+    QTest::addColumn<ExchangeRequest::Body>("body");
     QTest::addColumn<QList<QByteArray>>("optional");
 
     const QByteArray charset = "Accept-Charset: utf-8";
     const QByteArray noCache = "Cache-Control: no-cache";
-    QTest::newRow("update check") << ExchangeKind::UpdateCheck
+    const auto closed = ExchangeSession::Connection::ClosedEach;
+    const auto kept = ExchangeSession::Connection::Kept;
+    const auto read = ExchangeRequest::Body::Read;
+    QTest::newRow("update check") << ExchangeKind::UpdateCheck << closed << read
                                   << QList<QByteArray>{charset, noCache};
-    QTest::newRow("size probe") << ExchangeKind::SizeProbe << QList<QByteArray>{};
-    QTest::newRow("download") << ExchangeKind::Download << QList<QByteArray>{noCache};
-    QTest::newRow("logout") << ExchangeKind::Logout << QList<QByteArray>{noCache};
-    QTest::newRow("room search") << ExchangeKind::RoomSearch << QList<QByteArray>{charset, noCache};
-    QTest::newRow("network check") << ExchangeKind::NetCheck << QList<QByteArray>{noCache};
+    QTest::newRow("size probe") << ExchangeKind::SizeProbe << closed
+                                << ExchangeRequest::Body::Measure << QList<QByteArray>{};
+    QTest::newRow("download") << ExchangeKind::Download << closed << read
+                              << QList<QByteArray>{noCache};
+    QTest::newRow("logout") << ExchangeKind::Logout << closed << read << QList<QByteArray>{noCache};
+    QTest::newRow("room search") << ExchangeKind::RoomSearch << closed << read
+                                 << QList<QByteArray>{charset, noCache};
+    QTest::newRow("network check")
+        << ExchangeKind::NetCheck << closed << read << QList<QByteArray>{noCache};
+    QTest::newRow("declared size probe in a kept session")
+        << ExchangeKind::SizeProbe << kept << ExchangeRequest::Body::Declared
+        << QList<QByteArray>{};
+    QTest::newRow("download in a kept session")
+        << ExchangeKind::Download << kept << read << QList<QByteArray>{noCache};
 }
 
 void TestHttpExchange::sendsLinesOfItsKind() {
     QFETCH(ExchangeKind, kind);
+    QFETCH(ExchangeSession::Connection, connection);
+    QFETCH(ExchangeRequest::Body, body);
     QFETCH(QList<QByteArray>, optional);
     RawHttpServer server(RawHttpServer::Mode::Answer, kOkAnswer);
     ExchangeRequest request = Request(server.Host(), u"api/update.php?v=1.0500"_s, kind);
     request.cookie = u"_mxuser=12|%E5%BC%A0|9; sid=abc"_s;
+    request.body = body;
 
-    const ExchangeReply reply = RunExchange(request);
+    const ExchangeReply reply = ExchangeSession(connection).Run(request);
 
     QVERIFY(reply.ok);
-    QCOMPARE(reply.body, QByteArray("ok"));
     QCOMPARE(server.Requests().size(), 1);
     const QList<QByteArray> lines = server.Requests().first();
     const QByteArray host = server.Host().toLatin1();
+    const QByteArray method = body == ExchangeRequest::Body::Declared ? "HEAD" : "GET";
     QList<QByteArray> expected = {
-        "GET /api/update.php?v=1.0500 HTTP/1.1",
+        method + " /api/update.php?v=1.0500 HTTP/1.1",
         "Referer: http://" + host + "/api/update.php?v=1.0500",
         "Accept: */*",
         kUserAgent,
         "Host: " + host,
     };
     expected += optional;
-    expected.append("Connection: close");
+    expected.append(connection == ExchangeSession::Connection::Kept
+                        ? QByteArray("Connection: Keep-Alive")
+                        : QByteArray("Connection: close"));
     if (kind == ExchangeKind::Logout)
         expected.append("cookie: _mxuser=12|%E5%BC%A0|9; sid=abc");
     QCOMPARE(lines.mid(0, expected.size()), expected);
     for (const QByteArray& extra : lines.mid(expected.size()))
         QVERIFY2(IsLayerLine(extra), extra.constData());
+}
+
+void TestHttpExchange::keptSessionReusesItsConnection_data() {
+    QTest::addColumn<ExchangeSession::Connection>("connection");
+    QTest::newRow("closed after each exchange") << ExchangeSession::Connection::ClosedEach;
+    QTest::newRow("kept") << ExchangeSession::Connection::Kept;
+}
+
+void TestHttpExchange::keptSessionReusesItsConnection() {
+    QFETCH(ExchangeSession::Connection, connection);
+    const bool kept = connection == ExchangeSession::Connection::Kept;
+    ExchangeSession session(connection);
+
+    QList<QByteArray> peers;
+    for (int i = 0; i < 3; ++i) {
+        const ExchangeReply reply =
+            session.Run(Request(m_server.Host(), u"peer"_s, ExchangeKind::Download));
+        QVERIFY(reply.ok);
+        peers.append(reply.body);
+    }
+
+    // "port connection-line" of each exchange as the server saw it.
+    for (const QByteArray& peer : peers)
+        QCOMPARE(peer.split(' ').value(1), kept ? QByteArray("Keep-Alive") : QByteArray("close"));
+    QCOMPARE(peers.at(1) == peers.at(0), kept);
+    QCOMPARE(peers.at(2) == peers.at(1), kept);
 }
 
 void TestHttpExchange::outsideTextCannotAddLines() {
@@ -368,6 +426,42 @@ void TestHttpExchange::measuresWithoutDownloading() {
     QVERIFY2(reply.measured >= least && reply.measured <= most,
              QByteArray::number(reply.measured).constData());
     QVERIFY(reply.body.isEmpty());
+}
+
+void TestHttpExchange::declaredLengthComesFromHead_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("measured");
+    QTest::newRow("declared length") << u"large"_s << true << 200 << qint64(kLargeBody.size());
+    QTest::newRow("declared empty") << u"empty"_s << true << 200 << qint64(0);
+    QTest::newRow("no declared length") << u"chunked"_s << false << 200 << qint64(0);
+    QTest::newRow("failure status") << u"missing"_s << false << 404 << qint64(0);
+}
+
+void TestHttpExchange::declaredLengthComesFromHead() {
+    QFETCH(QString, path);
+    QFETCH(bool, ok);
+    QFETCH(int, status);
+    QFETCH(qint64, measured);
+    LogCapture log;
+    ExchangeRequest request = Request(m_server.Host(), path, ExchangeKind::SizeProbe);
+    request.body = ExchangeRequest::Body::Declared;
+    bool streamed = false;
+    request.writePiece = [&streamed](QByteArrayView) {
+        return streamed = true;
+    };
+
+    const ExchangeReply reply = ExchangeSession(ExchangeSession::Connection::Kept).Run(request);
+
+    QCOMPARE(reply.ok, ok);
+    QCOMPARE(reply.status, status);
+    if (ok)
+        QCOMPARE(reply.measured, measured);
+    QVERIFY(reply.body.isEmpty());
+    QVERIFY(!streamed);
+    QVERIFY(!reply.platformError);
+    QVERIFY(log.Lines().isEmpty());
 }
 
 void TestHttpExchange::runsOnWorkerThread() {

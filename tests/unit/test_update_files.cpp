@@ -1,19 +1,26 @@
 #include "test_environment.h"
 
 #include "app/app_paths.h"
+#include "local_http_server.h"
 #include "net/update_dlg.h"
+#include "net/update_download.h"
 #include "net/update_file.h"
 #include "net/update_folder.h"
+#include "net/update_notice.h"
 #include "skin/img_static.h"
 #include "update_site.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +46,9 @@ private slots:
     void progressPosition();
     void dialogEndsOnlyWithWorker();
     void dialogEndsWithCancelWhenFileFails();
+    void updateTravelsOverOneConnection();
+    void probeWithoutDeclaredLengthUsesGet_data();
+    void probeWithoutDeclaredLengthUsesGet();
 
 private:
     QString Root() const { return m_dir->filePath(u"install"_s); }
@@ -63,7 +73,131 @@ void WriteFile(const QString& path, const QByteArray& content) {
     file.write(content);
 }
 
+QByteArray Noise(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state & 0xff);
+    }
+    return bytes;
+}
+
+// Update files below /f/, served as a plain answer, in chunks without a declared length, or
+// refusing HEAD. Records each request as "METHOD path" with " no-cache" for downloads, and
+// the client port it came from.
+class FileServer final {
+public:
+    enum class Serving { Plain, Chunked, NoHead };
+
+    FileServer() {
+        httplib::Server& routes = m_server.Routes();
+        routes.set_keep_alive_max_count(100);
+        routes.Get(R"(/f/(.+))",
+                   [this](const httplib::Request& request, httplib::Response& response) {
+                       Answer(request, response);
+                   });
+        m_server.Start();
+    }
+
+    void Add(const QString& name, const QByteArray& content, Serving serving = Serving::Plain) {
+        const std::lock_guard lock(m_mutex);
+        m_files.insert(name, {content, serving});
+    }
+    QString Address(const QString& name) const { return m_server.Address(u"f/"_s + name); }
+    QStringList Requests() const {
+        const std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+    QList<int> Ports() const {
+        const std::lock_guard lock(m_mutex);
+        return m_ports;
+    }
+
+private:
+    struct File {
+        QByteArray content;
+        Serving serving = Serving::Plain;
+    };
+
+    void Answer(const httplib::Request& request, httplib::Response& response) {
+        const std::lock_guard lock(m_mutex);
+        const bool download = request.get_header_value("Cache-Control") == "no-cache";
+        m_requests.append(QString::fromStdString(request.method + ' ' + request.path) +
+                          (download ? u" no-cache"_s : QString()));
+        m_ports.append(request.remote_port);
+        const File file = m_files.value(QString::fromStdString(request.matches[1]));
+        if (file.serving == Serving::NoHead && request.method == "HEAD") {
+            response.status = 405;
+            return;
+        }
+        const std::string content = file.content.toStdString();
+        if (file.serving != Serving::Chunked) {
+            response.set_content(content, "application/octet-stream");
+            return;
+        }
+        response.set_chunked_content_provider(
+            "application/octet-stream", [content](size_t offset, httplib::DataSink& sink) {
+                if (offset < content.size())
+                    return sink.write(content.data() + offset, content.size() - offset);
+                sink.done();
+                return true;
+            });
+    }
+
+    LocalHttpServer m_server;
+    mutable std::mutex m_mutex;
+    QMap<QString, File> m_files;
+    QStringList m_requests;
+    QList<int> m_ports;
+};
+
+// What the download worker tells its dialog at the end.
+class FinishNotice final : public QObject {
+public:
+    int Value() const { return m_value; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != UpdateNotice::kFinished)
+            return QObject::event(event);
+        m_value = static_cast<int>(static_cast<UpdateNotice*>(event)->Value());
+        return true;
+    }
+
+private:
+    int m_value = -1;
+};
+
+// Runs the download worker over files, each entry naming the file's SHA-256 and a file that
+// fails its hash counting as failed. Returns the total size the worker arrived at.
+quint64 Download(const UpdateFileList& files, FinishNotice& receiver) {
+    std::vector<_tagUpdaeFileStruct*> entries;
+    for (const auto& entry : files)
+        entries.push_back(entry.get());
+    std::atomic<quint64> total{1};
+    {
+        UpdateDownload worker(entries, total, &receiver, true);
+        worker.start();
+        worker.wait();
+    }
+    QCoreApplication::sendPostedEvents(&receiver);
+    return total;
+}
+
+std::unique_ptr<_tagUpdaeFileStruct> HashedEntry(const QString& srcpath,
+                                                 const QByteArray& content) {
+    auto entry = EntryFor(srcpath, QString());
+    entry->sha256 =
+        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    return entry;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileServer::Serving)
 
 void TestUpdateFiles::init() {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -244,6 +378,62 @@ void TestUpdateFiles::dialogEndsWithCancelWhenFileFails() {
 
     QVERIFY(!QFileInfo::exists(Root() + u"/update/files/missing.bin"_s));
     QVERIFY(QFileInfo::exists(Root() + u"/update/files/a.bin"_s));
+}
+
+void TestUpdateFiles::updateTravelsOverOneConnection() {
+    FileServer server;
+    // Larger than the worker's write blocks and no multiple of them: the hash sees every piece.
+    const QByteArray large = Noise(200'003);
+    const QByteArray small = Noise(5000);
+    server.Add(u"a.bin"_s, large);
+    server.Add(u"b/c.bin"_s, small);
+    UpdateFileList files;
+    files.push_back(HashedEntry(server.Address(u"A.bin"_s), large));
+    files.push_back(HashedEntry(server.Address(u"b/c.bin"_s), small));
+    FinishNotice finish;
+
+    const quint64 total = Download(files, finish);
+
+    QCOMPARE(finish.Value(), 1);
+    QCOMPARE(total, quint64(1 + large.size() + small.size()));
+    QCOMPARE(server.Requests(),
+             (QStringList{u"HEAD /f/a.bin"_s, u"HEAD /f/b/c.bin"_s, u"GET /f/a.bin no-cache"_s,
+                          u"GET /f/b/c.bin no-cache"_s}));
+    const QList<int> ports = server.Ports();
+    QCOMPARE(ports.count(ports.first()), ports.size());
+    QFile stored(Root() + u"/update/f/a.bin"_s);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll() == large);
+}
+
+void TestUpdateFiles::probeWithoutDeclaredLengthUsesGet_data() {
+    QTest::addColumn<FileServer::Serving>("serving");
+    QTest::addColumn<quint64>("least");
+    QTest::addColumn<quint64>("most");
+    // The size of a chunked answer is what has arrived at once: at least a byte.
+    QTest::newRow("no declared length")
+        << FileServer::Serving::Chunked << quint64(2) << quint64(1 + 3000);
+    QTest::newRow("HEAD refused") << FileServer::Serving::NoHead << quint64(1 + 3000)
+                                  << quint64(1 + 3000);
+}
+
+void TestUpdateFiles::probeWithoutDeclaredLengthUsesGet() {
+    QFETCH(FileServer::Serving, serving);
+    QFETCH(quint64, least);
+    QFETCH(quint64, most);
+    FileServer server;
+    const QByteArray content = Noise(3000);
+    server.Add(u"a.bin"_s, content, serving);
+    UpdateFileList files;
+    files.push_back(HashedEntry(server.Address(u"a.bin"_s), content));
+    FinishNotice finish;
+
+    const quint64 total = Download(files, finish);
+
+    QCOMPARE(finish.Value(), 1);
+    QVERIFY2(total >= least && total <= most, QByteArray::number(total).constData());
+    QCOMPARE(server.Requests(),
+             (QStringList{u"HEAD /f/a.bin"_s, u"GET /f/a.bin"_s, u"GET /f/a.bin no-cache"_s}));
 }
 
 VELORA_TEST_MAIN(TestUpdateFiles)

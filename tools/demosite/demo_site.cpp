@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 #include <utility>
 
 namespace {
 
 const char kXml[] = "text/xml; charset=utf-8";
+// The probes and downloads of an update of up to 999 files, one after another over one
+// connection (the library closes a connection after 5 answers by default).
+const std::size_t kAnswersPerConnection = 2000;
 const int kFirstRoom = 1001;
 const int kLastRoom = 1006;
 
@@ -40,6 +44,7 @@ DemoSite::DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs)
     , m_signer(Signer::DemoKey())
     , m_signReplies(signReplies)
     , m_fileDelayMs(fileDelayMs) {
+    m_server.set_keep_alive_max_count(kAnswersPerConnection);
     AddRoutes();
 }
 
@@ -104,7 +109,12 @@ void DemoSite::AnswerFile(const httplib::Request& request, httplib::Response& re
         response.set_content("not found", "text/plain");
         return;
     }
-    response.set_content(file->content, "application/octet-stream");
+    // Sent from where the offer keeps it: no copy per answer, and a HEAD answer never reads it.
+    response.set_content_provider(
+        file->content.size(), "application/octet-stream",
+        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(file->content.data() + offset, length);
+        });
 }
 
 void DemoSite::AnswerRoomSearch(const httplib::Request& request,
