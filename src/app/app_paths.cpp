@@ -10,26 +10,22 @@ struct Folders {
     QString installRoot;
 };
 
-Folders& TheFolders()
-{
+Folders& TheFolders() {
     static Folders s_folders;
     return s_folders;
 }
 
 } // namespace
 
-QString AppPaths::ProgramFolder()
-{
+QString AppPaths::ProgramFolder() {
     return TheFolders().program;
 }
 
-QString AppPaths::InstallRoot()
-{
+QString AppPaths::InstallRoot() {
     return TheFolders().installRoot;
 }
 
-bool AppPaths::SetProgramFolder(const QString& programFolder)
-{
+bool AppPaths::SetProgramFolder(const QString& programFolder) {
     const QString program = QDir::cleanPath(programFolder);
     QDir parent(program);
     // A program folder at the file system's root has no parent: it is its own install root.

@@ -8,8 +8,7 @@ namespace {
 
 constexpr char kProgramName[] = "Velora";
 
-std::string OwnFolder()
-{
+std::string OwnFolder() {
     char buffer[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || static_cast<size_t>(length) >= sizeof buffer)
@@ -18,8 +17,7 @@ std::string OwnFolder()
     return path.substr(0, path.rfind('/') + 1);
 }
 
-void StartDetached(const std::string& program)
-{
+void StartDetached(const std::string& program) {
     posix_spawnattr_t attributes;
     if (posix_spawnattr_init(&attributes) != 0)
         return;
@@ -33,8 +31,7 @@ void StartDetached(const std::string& program)
 
 } // namespace
 
-int main()
-{
+int main() {
     const std::string folder = OwnFolder();
     if (!folder.empty())
         StartDetached(folder + kProgramName);

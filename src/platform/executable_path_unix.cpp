@@ -8,8 +8,7 @@
 
 namespace Platform {
 
-QString ExecutableFilePath()
-{
+QString ExecutableFilePath() {
     char buffer[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (length <= 0 || length >= static_cast<ssize_t>(sizeof buffer))
@@ -17,8 +16,7 @@ QString ExecutableFilePath()
     return QFile::decodeName(QByteArray(buffer, static_cast<int>(length)));
 }
 
-QString ExecutableFolder()
-{
+QString ExecutableFolder() {
     return QFileInfo(ExecutableFilePath()).absolutePath();
 }
 

@@ -12,8 +12,7 @@ constexpr char kShowRequest[] = "show\n";
 constexpr char kShown[] = "1\n";
 constexpr char kNotShown[] = "0\n";
 
-QString RuntimeFolder()
-{
+QString RuntimeFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
@@ -26,18 +25,15 @@ QString RuntimeFolder()
 SingleInstance::SingleInstance(const QString& name, QObject* parent)
     : QObject(parent)
     , m_folder(RuntimeFolder())
-    , m_name(name)
-{
+    , m_name(name) {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::AnswerNextRequest);
 }
 
-SingleInstance::~SingleInstance()
-{
+SingleInstance::~SingleInstance() {
     Release();
 }
 
-bool SingleInstance::Acquire()
-{
+bool SingleInstance::Acquire() {
     if (m_lock)
         return true;
     auto lock = std::make_unique<QLockFile>(m_folder + u'/' + m_name + u".lock"_s);
@@ -52,21 +48,18 @@ bool SingleInstance::Acquire()
     return true;
 }
 
-void SingleInstance::Release()
-{
+void SingleInstance::Release() {
     m_server.close();
     if (m_lock)
         m_lock->unlock();
     m_lock.reset();
 }
 
-void SingleInstance::SetShowWindowHandler(ShowWindowHandler handler)
-{
+void SingleInstance::SetShowWindowHandler(ShowWindowHandler handler) {
     m_showWindow = std::move(handler);
 }
 
-bool SingleInstance::AskRunningCopyToShowWindow(int timeoutMs) const
-{
+bool SingleInstance::AskRunningCopyToShowWindow(int timeoutMs) const {
     QLocalSocket socket;
     socket.connectToServer(SocketPath());
     if (!socket.waitForConnected(timeoutMs))
@@ -81,8 +74,7 @@ bool SingleInstance::AskRunningCopyToShowWindow(int timeoutMs) const
     return socket.readLine() == kShown;
 }
 
-void SingleInstance::AnswerNextRequest()
-{
+void SingleInstance::AnswerNextRequest() {
     QLocalSocket* socket = m_server.nextPendingConnection();
     if (!socket)
         return;
@@ -97,7 +89,6 @@ void SingleInstance::AnswerNextRequest()
     });
 }
 
-QString SingleInstance::SocketPath() const
-{
+QString SingleInstance::SocketPath() const {
     return m_folder + u'/' + m_name;
 }

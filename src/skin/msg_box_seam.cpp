@@ -12,35 +12,30 @@ struct SeamState {
     QList<MsgBoxSeam::Shown> shown;
 };
 
-SeamState& State()
-{
+SeamState& State() {
     static SeamState s_state;
     return s_state;
 }
 
 } // namespace
 
-void MsgBoxSeam::QueueAnswer(int result)
-{
+void MsgBoxSeam::QueueAnswer(int result) {
     QMutexLocker lock(&State().mutex);
     State().answers.enqueue(result);
 }
 
-QList<MsgBoxSeam::Shown> MsgBoxSeam::TakeShown()
-{
+QList<MsgBoxSeam::Shown> MsgBoxSeam::TakeShown() {
     QMutexLocker lock(&State().mutex);
     return std::exchange(State().shown, {});
 }
 
-void MsgBoxSeam::Reset()
-{
+void MsgBoxSeam::Reset() {
     QMutexLocker lock(&State().mutex);
     State().answers.clear();
     State().shown.clear();
 }
 
-std::optional<int> MsgBoxSeam::Intercept(const Shown& box)
-{
+std::optional<int> MsgBoxSeam::Intercept(const Shown& box) {
     QMutexLocker lock(&State().mutex);
     State().shown.append(box);
     if (State().answers.isEmpty())

@@ -5,16 +5,14 @@
 
 namespace {
 
-void PointAt(const char* variable, const QString& path)
-{
+void PointAt(const char* variable, const QString& path) {
     QDir().mkpath(path);
     qputenv(variable, QFile::encodeName(path));
 }
 
 } // namespace
 
-TestEnvironment::TestEnvironment()
-{
+TestEnvironment::TestEnvironment() {
     const QString root = m_dir.path();
     PointAt("HOME", root + u"/home");
     PointAt("XDG_CONFIG_HOME", root + u"/home/.config");
@@ -26,8 +24,7 @@ TestEnvironment::TestEnvironment()
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-QString TestEnvironment::MakeInstallTree(const QString& root) const
-{
+QString TestEnvironment::MakeInstallTree(const QString& root) const {
     const QString program = m_dir.filePath(root + u"/Velora");
     QDir().mkpath(m_dir.filePath(root + u"/Skin"));
     QDir().mkpath(program);

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QString>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 // Points HOME, the XDG folders and the runtime folder of this process at a private
 // temporary folder, so that no test reads or writes the user's own files.
@@ -22,9 +22,8 @@ private:
 };
 
 // Like QTEST_MAIN, but isolates the environment before Qt reads any of it.
-#define VELORA_TEST_MAIN(TestObject)                                                              \
-    int main(int argc, char* argv[])                                                               \
-    {                                                                                              \
+#define VELORA_TEST_MAIN(TestObject)                                                               \
+    int main(int argc, char* argv[]) {                                                             \
         TestEnvironment environment;                                                               \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \

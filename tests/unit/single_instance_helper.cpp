@@ -15,14 +15,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void Say(const char* text)
-{
+void Say(const char* text) {
     std::printf("%s\n", text);
     std::fflush(stdout);
 }
 
-int Hold(SingleInstance& instance, const QString& mode)
-{
+int Hold(SingleInstance& instance, const QString& mode) {
     if (!instance.Acquire()) {
         Say("busy");
         return 1;
@@ -47,8 +45,7 @@ int Hold(SingleInstance& instance, const QString& mode)
     return QCoreApplication::exec();
 }
 
-int Ask(SingleInstance& instance)
-{
+int Ask(SingleInstance& instance) {
     if (instance.Acquire()) {
         Say("acquired");
         return 0;
@@ -59,8 +56,7 @@ int Ask(SingleInstance& instance)
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 2)

@@ -22,14 +22,12 @@ private:
 
 namespace {
 
-QString BuiltLauncher()
-{
+QString BuiltLauncher() {
     return qEnvironmentVariable("VELORA_TREE") + u"/Velora/Start"_s;
 }
 
 // A stand-in program that records the path it was started under.
-void WriteStandInProgram(const QString& folder)
-{
+void WriteStandInProgram(const QString& folder) {
     const QString path = folder + u"/Velora"_s;
     QFile program(path);
     QVERIFY(program.open(QIODevice::WriteOnly));
@@ -38,8 +36,7 @@ void WriteStandInProgram(const QString& folder)
     program.setPermissions(program.permissions() | QFileDevice::ExeOwner);
 }
 
-int RunLauncher(const QString& launcher)
-{
+int RunLauncher(const QString& launcher) {
     QProcess process;
     process.start(launcher, {u"--ignored"_s, u"argument"_s});
     if (!process.waitForFinished(5000))
@@ -49,8 +46,7 @@ int RunLauncher(const QString& launcher)
 
 } // namespace
 
-void TestLauncher::startsProgramBesideItself_data()
-{
+void TestLauncher::startsProgramBesideItself_data() {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("launcherName");
     QTest::newRow("plain") << u"plain"_s << u"Start"_s;
@@ -58,8 +54,7 @@ void TestLauncher::startsProgramBesideItself_data()
     QTest::newRow("renamed launcher") << u"renamed"_s << u"启动 星幕"_s;
 }
 
-void TestLauncher::startsProgramBesideItself()
-{
+void TestLauncher::startsProgramBesideItself() {
     QFETCH(QString, folder);
     QFETCH(QString, launcherName);
     const QString programFolder = m_environment.FilePath(folder);
@@ -76,8 +71,7 @@ void TestLauncher::startsProgramBesideItself()
     QCOMPARE(QString::fromUtf8(marker.readAll()), programFolder + u"/Velora"_s);
 }
 
-void TestLauncher::endsQuietlyWithoutProgram()
-{
+void TestLauncher::endsQuietlyWithoutProgram() {
     const QString programFolder = m_environment.FilePath(u"empty"_s);
     QVERIFY(QDir().mkpath(programFolder));
     const QString launcher = programFolder + u"/Start"_s;

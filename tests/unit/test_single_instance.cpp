@@ -26,13 +26,11 @@ private:
 
 namespace {
 
-QString HelperPath()
-{
+QString HelperPath() {
     return QCoreApplication::applicationDirPath() + u"/single_instance_helper"_s;
 }
 
-QString ReadLine(QProcess& process)
-{
+QString ReadLine(QProcess& process) {
     if (!process.canReadLine())
         process.waitForReadyRead(5000);
     return QString::fromUtf8(process.readLine()).trimmed();
@@ -40,8 +38,7 @@ QString ReadLine(QProcess& process)
 
 } // namespace
 
-std::unique_ptr<QProcess> TestSingleInstance::StartHolder(const QString& mode)
-{
+std::unique_ptr<QProcess> TestSingleInstance::StartHolder(const QString& mode) {
     auto holder = std::make_unique<QProcess>();
     holder->start(HelperPath(), {u"hold"_s, mode});
     if (!holder->waitForStarted() || ReadLine(*holder) != u"acquired")
@@ -49,24 +46,21 @@ std::unique_ptr<QProcess> TestSingleInstance::StartHolder(const QString& mode)
     return holder;
 }
 
-QString TestSingleInstance::Ask()
-{
+QString TestSingleInstance::Ask() {
     QProcess asker;
     asker.start(HelperPath(), {u"ask"_s});
     asker.waitForFinished(10000);
     return QString::fromUtf8(asker.readAllStandardOutput()).trimmed();
 }
 
-void TestSingleInstance::laterCopyAsksRunningCopy_data()
-{
+void TestSingleInstance::laterCopyAsksRunningCopy_data() {
     QTest::addColumn<QString>("holderMode");
     QTest::addColumn<QString>("answer");
     QTest::newRow("running copy has a window") << u"window"_s << u"shown"_s;
     QTest::newRow("running copy has none") << u"nowindow"_s << u"not shown"_s;
 }
 
-void TestSingleInstance::laterCopyAsksRunningCopy()
-{
+void TestSingleInstance::laterCopyAsksRunningCopy() {
     QFETCH(QString, holderMode);
     QFETCH(QString, answer);
     auto holder = StartHolder(holderMode);
@@ -80,15 +74,13 @@ void TestSingleInstance::laterCopyAsksRunningCopy()
     QCOMPARE(Ask(), u"acquired"_s);
 }
 
-void TestSingleInstance::lockOfDeadCopyIsTakenOver_data()
-{
+void TestSingleInstance::lockOfDeadCopyIsTakenOver_data() {
     QTest::addColumn<bool>("killed");
     QTest::newRow("copy ended normally") << false;
     QTest::newRow("copy was killed") << true;
 }
 
-void TestSingleInstance::lockOfDeadCopyIsTakenOver()
-{
+void TestSingleInstance::lockOfDeadCopyIsTakenOver() {
     QFETCH(bool, killed);
     auto holder = StartHolder(u"nowindow"_s);
     QVERIFY(holder);
@@ -101,8 +93,7 @@ void TestSingleInstance::lockOfDeadCopyIsTakenOver()
     QCOMPARE(Ask(), u"acquired"_s);
 }
 
-void TestSingleInstance::frozenCopyCountsAsWindowless()
-{
+void TestSingleInstance::frozenCopyCountsAsWindowless() {
     auto holder = StartHolder(u"frozen"_s);
     QVERIFY(holder);
     QCOMPARE(Ask(), u"not shown"_s);
