@@ -147,11 +147,12 @@ private:
             });
     }
 
-    LocalHttpServer m_server;
     mutable std::mutex m_mutex;
     QMap<QString, File> m_files;
     QStringList m_requests;
     QList<int> m_ports;
+    // Last, so that it stops before what its handler uses goes away.
+    LocalHttpServer m_server;
 };
 
 // What the download worker tells its dialog at the end.
