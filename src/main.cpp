@@ -10,8 +10,7 @@ namespace {
 // With the GPU off the engine hands its pages over as bitmaps. Composing them with OpenGL
 // would then run in software too and hold extra copies of every open tab, tens of megabytes
 // each; Qt Quick's own software renderer shows the bitmaps as they are.
-bool EngineDrawsInSoftware(int argc, char* argv[])
-{
+bool EngineDrawsInSoftware(int argc, char* argv[]) {
     QByteArrayList switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
     for (int i = 1; i < argc; ++i)
         switches.append(QByteArray(argv[i]));
@@ -20,8 +19,7 @@ bool EngineDrawsInSoftware(int argc, char* argv[])
 
 } // namespace
 
-int main(int argc, char* argv[])
-{
+int main(int argc, char* argv[]) {
     // The log comes first, so even the earliest failure reaches it.
     CLog log(Platform::ExecutableFolder() + QStringLiteral("/Log.txt"));
     CLog::Install(&log);
