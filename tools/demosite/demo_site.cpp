@@ -45,6 +45,8 @@ DemoSite::DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs)
     , m_signReplies(signReplies)
     , m_fileDelayMs(fileDelayMs) {
     m_server.set_keep_alive_max_count(kAnswersPerConnection);
+    // Small answers go out at once instead of waiting for the peer's delayed acknowledgement.
+    m_server.set_tcp_nodelay(true);
     AddRoutes();
 }
 
