@@ -42,7 +42,7 @@ from PIL import Image, ImageChops
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from desktop import BINARY_DIR, wait_until  # noqa: E402
-from session import SiteScenario  # noqa: E402
+from scenario import SiteScenario  # noqa: E402
 
 PROGRAMS = ("velora", "chromium")
 ROOMS = (1001, 1002, 1003, 1004, 1005)
@@ -212,7 +212,8 @@ def alive(pid):
 
 
 class Bench(SiteScenario):
-    """One desktop, one demo site and one installation for every run of both programs."""
+    """One desktop, one demo site and one installation for every run of both programs; the
+    set-up and the user's actions are the scenario tests' own."""
 
     shots = BINARY_DIR / "bench" / "main_window"
 

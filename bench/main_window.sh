@@ -7,9 +7,13 @@
 #      DevTools endpoint) to its painted page, rooms 1001 to 1005;
 #  (c) proportional set size (Pss of /proc/<pid>/smaps_rollup) summed over the whole process
 #      tree, the browser's helper processes included, with the hall and five rooms open.
-# "Painted" is read from the screen's pixels: see bench/main_window.py. Both programs draw in
-# software and run unsandboxed (--disable-gpu --no-sandbox: QTWEBENGINE_CHROMIUM_FLAGS for
-# Velora, the command line for Chromium). Prints every run, the medians and their ratios.
+# "Painted" is read from the screen's pixels, a few small rectangles over XCB every 30 ms: the
+# hall once the site's purple header band spans the width, a room once the band's left end and
+# the room's title card match that room's settled look from a warm-up pass (details in
+# bench/main_window.py). Both programs draw in software and run unsandboxed (--disable-gpu
+# --no-sandbox: QTWEBENGINE_CHROMIUM_FLAGS for Velora, the command line for Chromium).
+# Prints every run, the medians and their ratios; screenshots of the six pages and the rooms'
+# looks go to <build>/bench/main_window/.
 # Uses the build in $VELORA_BUILD_DIR (default build/), best a RelWithDebInfo or Release one;
 # RUNS sets the repetitions (default 3). Needs chromium (scripts/setup installs it).
 set -euo pipefail

@@ -8,7 +8,7 @@ import unittest
 
 from demo_site import DemoSite
 from desktop import BINARY_DIR, wait_until
-from session import SiteScenario
+from scenario import SiteScenario
 
 WHITE = (255, 255, 255)
 # Boxes (left, top, right, bottom) in screen coordinates of the maximised main window: the

@@ -5,7 +5,7 @@ import time
 import unittest
 
 from desktop import BINARY_DIR
-from session import SiteScenario, LOGIN_TITLE, LOGIN_CLOSE_BUTTON
+from scenario import SiteScenario, LOGIN_TITLE, LOGIN_CLOSE_BUTTON
 
 
 class LoginTest(SiteScenario):

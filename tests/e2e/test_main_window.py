@@ -8,7 +8,7 @@ import unittest
 from PIL import Image
 
 from desktop import BINARY_DIR, wait_until
-from session import SiteScenario
+from scenario import SiteScenario
 
 # Places on the maximised main window of a 1366x768 desktop, in screen coordinates.
 ROOM_BOX = (958, 62)

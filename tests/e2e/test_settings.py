@@ -5,7 +5,7 @@ import time
 import unittest
 
 from desktop import BINARY_DIR, wait_until
-from session import SiteScenario
+from scenario import SiteScenario
 
 SETTINGS_TITLE = "系统设置"
 # Places on the settings dialog's first page, from its top-left corner.

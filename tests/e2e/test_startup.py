@@ -4,7 +4,7 @@ import shutil
 import unittest
 
 from desktop import BINARY_DIR
-from session import DesktopScenario
+from scenario import DesktopScenario
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "startup"

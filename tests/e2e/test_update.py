@@ -7,7 +7,7 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from desktop import wait_until, BINARY_DIR
-from session import DesktopScenario
+from scenario import DesktopScenario
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "update"
