@@ -338,15 +338,18 @@ METRICS = (("hall painted from process start", "s", "{:.2f}"),
 
 
 def report(results, runs):
-    """The medians of the runs and their ratio, metric by metric; the targets."""
-    print(f"== medians of {runs} runs")
+    """The medians of the runs and their ratio, metric by metric, with the best runs beside
+    them (others' work on a shared machine slows single runs); the targets, by the medians."""
+    print(f"== medians of {runs} runs (best run in brackets)")
     ratios = []
     for index, (name, unit, number) in enumerate(METRICS):
-        velora, chromium = (statistics.median(run[index] for run in results[program])
-                            for program in PROGRAMS)
+        figures = {program: [run[index] for run in results[program]] for program in PROGRAMS}
+        velora, chromium = (statistics.median(figures[program]) for program in PROGRAMS)
+        best_velora, best_chromium = (min(figures[program]) for program in PROGRAMS)
         ratios.append(velora / chromium)
-        print(f"{name}: velora {number.format(velora)} {unit}, chromium "
-              f"{number.format(chromium)} {unit}, velora/chromium {ratios[-1]:.2f}")
+        print(f"{name}: velora {number.format(velora)} ({number.format(best_velora)}) {unit}, "
+              f"chromium {number.format(chromium)} ({number.format(best_chromium)}) {unit}, "
+              f"velora/chromium {ratios[-1]:.2f} ({best_velora / best_chromium:.2f})")
     for name, ratio in (("hall no slower than chromium", ratios[0]),
                         ("memory no more than chromium", ratios[2])):
         print(f"target, {name}: " + ("met" if ratio <= 1 else "missed"))
