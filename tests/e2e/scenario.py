@@ -129,6 +129,12 @@ class SiteScenario(DesktopScenario):
         found = self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$")
         return window in (found or "").split()
 
+    def wait_until_hidden(self, window):
+        return wait_until(lambda: not self.shown(window), 10)
+
+    def wait_until_shown(self, window):
+        return wait_until(lambda: self.shown(window), 10)
+
     def tray_icon_place(self):
         """The program's icon is the only one: it sits at the right end of the notification
         area, which docks at the bottom right corner."""

@@ -7,7 +7,7 @@ import unittest
 
 from PIL import Image
 
-from desktop import BINARY_DIR, wait_until
+from desktop import BINARY_DIR
 from scenario import SiteScenario
 
 # Places on the maximised main window of a 1366x768 desktop, in screen coordinates.
@@ -136,12 +136,6 @@ class MainWindowTest(SiteScenario):
         self.assertIn("TrayForExit=0", self.settings())
         self.assertTrue(self.wait_for_request("/logout.php"), "the site heard no logout")
         self.assertEqual(self.run_lines()[-1][-1], "退出程序")
-
-    def wait_until_hidden(self, window):
-        return wait_until(lambda: not self.shown(window), 10)
-
-    def wait_until_shown(self, window):
-        return wait_until(lambda: self.shown(window), 10)
 
 
 if __name__ == "__main__":

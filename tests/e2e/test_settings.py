@@ -38,10 +38,10 @@ class SettingsTest(SiteScenario):
 
     def assertBossKeyToggles(self, window):
         self.boss_key()
-        self.assertTrue(wait_until(lambda: not self.shown(window), 10),
+        self.assertTrue(self.wait_until_hidden(window),
                         "the boss key did not hide the main window")
         self.boss_key()
-        self.assertTrue(wait_until(lambda: self.shown(window), 10),
+        self.assertTrue(self.wait_until_shown(window),
                         "the boss key did not bring the main window back")
 
     def test_the_boss_key_set_in_the_settings_works_at_once_and_after_a_restart(self):

@@ -183,6 +183,7 @@ private slots:
 private:
     QString Site(const QString& pathAndQuery) const;
     QString Start(const QString& query) const { return Site(u"start?"_s + query); }
+    CTabDlg* LoadPage(int mode, const QString& address);
     CTabDlg* OpenPage(int mode, const QString& address);
     bool ClickById(CTabDlg* page, const QString& id);
     void SetRules();
@@ -269,7 +270,9 @@ void TestTabDlg::cleanupTestCase() {
     m_web.reset();
 }
 
-CTabDlg* TestTabDlg::OpenPage(int mode, const QString& address) {
+// A page of the host in that mode, once the address has loaded; its reports have reached the
+// host.
+CTabDlg* TestTabDlg::LoadPage(int mode, const QString& address) {
     auto* page = new CTabDlg();
     if (!page->Create(m_host.get(), mode, false))
         return nullptr;
@@ -278,6 +281,12 @@ CTabDlg* TestTabDlg::OpenPage(int mode, const QString& address) {
     if (!WebFixture::WaitForLoad(page->Page(), QUrl(address)))
         return nullptr;
     QCoreApplication::sendPostedEvents(m_host.get());
+    return page;
+}
+
+// As LoadPage, with the reports of the load forgotten.
+CTabDlg* TestTabDlg::OpenPage(int mode, const QString& address) {
+    CTabDlg* page = LoadPage(mode, address);
     m_host->posted.clear();
     return page;
 }
@@ -389,11 +398,8 @@ void TestTabDlg::blankPageIsNeitherCountedNorReported() {
 
 void TestTabDlg::framesAreNeitherDecidedNorReported() {
     const QString framed = Start(u"frame=/1234"_s);
-    CTabDlg* page = new CTabDlg();
-    QVERIFY(page->Create(m_host.get(), PageMode::kHall, false));
-    page->NavigateUrl(framed);
-    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(framed)));
-    QCoreApplication::sendPostedEvents(m_host.get());
+    CTabDlg* page = LoadPage(PageMode::kHall, framed);
+    QVERIFY(page);
     QCOMPARE(m_host->Take(u"address:"_s), QStringList{u"address:"_s + framed});
     QVERIFY(m_host->Take(u"open:"_s).isEmpty());
     QCOMPARE(WebFixture::Evaluate(page->Page(),
@@ -656,11 +662,8 @@ void TestTabDlg::roomTitle() {
     QFETCH(QString, path);
     QFETCH(QStringList, titles);
 
-    auto* page = new CTabDlg();
-    QVERIFY(page->Create(m_host.get(), mode, false));
-    const QString address = Site(path);
-    page->NavigateUrl(address);
-    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(address)));
+    CTabDlg* page = LoadPage(mode, Site(path));
+    QVERIFY(page);
     // The title is read once the document has completed; a script after it finds it read.
     WebFixture::Evaluate(page->Page(), u"1"_s);
     QCoreApplication::sendPostedEvents(m_host.get());
@@ -681,12 +684,7 @@ void TestTabDlg::tabTitleOnlyInTabPages() {
     QFETCH(int, mode);
     QFETCH(bool, reported);
 
-    auto* page = new CTabDlg();
-    QVERIFY(page->Create(m_host.get(), mode, false));
-    const QString address = Site(u"rank/?title=排行榜"_s);
-    page->NavigateUrl(address);
-    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(address)));
-    QCoreApplication::sendPostedEvents(m_host.get());
+    QVERIFY(LoadPage(mode, Site(u"rank/?title=排行榜"_s)));
     QCOMPARE(m_host->Take(u"title:"_s).contains(u"title:排行榜"_s), reported);
 }
 
@@ -763,12 +761,10 @@ void TestTabDlg::errorPanelForUnreachableServer() {
     const QString address = u"http://127.0.0.1:%1/gone"_s.arg(placeholder.serverPort());
     placeholder.close();
 
-    auto* page = new CTabDlg();
-    QVERIFY(page->Create(m_host.get(), PageMode::kTab, false));
+    CTabDlg* page = LoadPage(PageMode::kTab, address);
+    QVERIFY(page);
     auto* errorLabel = page->findChild<CImgStatic*>(u"1069"_s);
     auto* retryLabel = page->findChild<CImgStatic*>(u"1055"_s);
-    page->NavigateUrl(address);
-    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(address)));
     QVERIFY(page->IsErrorMode());
     QVERIFY(!page->View()->isVisible());
     // Behind the panel the engine shows no error page of its own, so none can show when the
@@ -805,12 +801,10 @@ void TestTabDlg::errorPanelRecoversWhenServerReturns() {
     TheUrlRules().taburl = {u"/back"_s};
     LogCapture log;
 
-    auto* page = new CTabDlg();
-    QVERIFY(page->Create(m_host.get(), PageMode::kTab, false));
+    CTabDlg* page = LoadPage(PageMode::kTab, address);
+    QVERIFY(page);
     auto* errorLabel = page->findChild<CImgStatic*>(u"1069"_s);
     auto* retryLabel = page->findChild<CImgStatic*>(u"1055"_s);
-    page->NavigateUrl(address);
-    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(address)));
     QVERIFY(page->IsErrorMode());
 
     QTRY_VERIFY_WITH_TIMEOUT(!page->IsErrorMode() && page->Page()->title() == u"back"_s, 30000);
@@ -858,10 +852,8 @@ void TestTabDlg::closingDuringHungCheckReturns() {
     const int port = hung.bind_to_any_port("127.0.0.1");
     std::thread serving([&hung] { hung.listen_after_bind(); });
 
-    QPointer<CTabDlg> page = new CTabDlg();
-    QVERIFY(page->Create(m_host.get(), PageMode::kTab, false));
-    page->NavigateUrl(u"http://127.0.0.1:%1/first"_s.arg(port));
-    QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(u"http://127.0.0.1:%1/first"_s.arg(port))));
+    QPointer<CTabDlg> page = LoadPage(PageMode::kTab, u"http://127.0.0.1:%1/first"_s.arg(port));
+    QVERIFY(page);
     QVERIFY(page->IsErrorMode());
     QVERIFY(WebFixture::WaitUntil([&asked] { return asked > 1; }));
     delete page;
