@@ -39,6 +39,8 @@ start_site() {
 # field NAME LINE: the value of NAME=value in LINE.
 field() { tr ' ' '\n' <<< "$2" | sed -n "s/^$1=//p"; }
 
+# curl_fetch FILES: fetches the files over one connection; prints the wall-clock time of the
+# curl process and the sum of its transfer times (the process's own start left out).
 curl_fetch() {
   local args=() i
   for i in $(seq -f '%02g' 1 "$1"); do
@@ -48,23 +50,36 @@ curl_fetch() {
   mkdir -p "$scratch/curl"
   local start end
   start=$(date +%s.%N)
-  curl -s "${args[@]}"
+  curl -s -w '%{time_total}\n' "${args[@]}" > "$scratch/curl-times"
   end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+  awk -v s="$start" -v e="$end" '{ t += $1 } END { printf "%.3f %.3f", e - s, t }' "$scratch/curl-times"
 }
+
+# median: the median of the numbers on standard input.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 total=$((20 * 1024 * 1024))
 echo "== Update download: 50 files, $total bytes, loopback"
 start_site 50 $((total / 50))
+# The site's first answers bring its files into memory; both programs meet a warm site.
+curl_fetch 50 > /dev/null
+against_process=()
+against_transfers=()
 for run in $(seq "$runs"); do
   ours=$("$bench" download "127.0.0.1:$port")
-  curl_seconds=$(curl_fetch 50)
-  awk -v run="$run" -v b="$(field bytes "$ours")" -v s="$(field seconds "$ours")" \
-      -v d="$(field download_seconds "$ours")" -v c="$curl_seconds" -v rss="$(field peak_rss_kb "$ours")" \
+  read -r curl_wall curl_transfers <<< "$(curl_fetch 50)"
+  s=$(field seconds "$ours")
+  awk -v run="$run" -v b="$(field bytes "$ours")" -v s="$s" -v d="$(field download_seconds "$ours")" \
+      -v c="$curl_wall" -v t="$curl_transfers" -v rss="$(field peak_rss_kb "$ours")" \
     'BEGIN { printf "run %d: velora %.3f s with the size probe, %.3f s downloading (%.1f MB/s, peak RSS %d kB); " \
-                    "curl %.3f s (%.1f MB/s); throughput against curl %.2f (download alone %.2f)\n",
-             run, s, d, b / d / 1048576, rss, c, b / c / 1048576, c / s, c / d }'
+                    "curl %.3f s as a process, %.3f s in its transfers (%.1f MB/s); " \
+                    "throughput against curl: %.2f of the process, %.2f of the transfers\n",
+             run, s, d, b / d / 1048576, rss, c, t, b / t / 1048576, c / s, t / s }'
+  against_process+=("$(awk -v s="$s" -v c="$curl_wall" 'BEGIN { printf "%.2f", c / s }')")
+  against_transfers+=("$(awk -v s="$s" -v t="$curl_transfers" 'BEGIN { printf "%.2f", t / s }')")
 done
+echo "median throughput against curl: $(printf '%s\n' "${against_process[@]}" | median) of the process," \
+     "$(printf '%s\n' "${against_transfers[@]}" | median) of its transfers alone"
 
 echo "== Same 20 MB as 2 files of 10 MB: peak memory"
 start_site 2 $((total / 2))

@@ -1,21 +1,24 @@
 #include "exchange_session.h"
 
 #include "app/log.h"
+#include "net/http_response_parser.h"
 
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
-#include <memory>
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr qint64 kPieceSize = 1024;
-// What the network layer may hold ahead of the reader; keeps a stream's memory flat.
+constexpr qsizetype kPieceSize = 1024;
+// What is read from the connection at a time, and what the socket may hold ahead of the
+// reader: a stream's memory stays flat whatever the size of the file.
+constexpr qint64 kReadSize = 64 * 1024;
 constexpr qint64 kReadAhead = 256 * 1024;
 constexpr qsizetype kMaxErrorText = 63;
 constexpr int kStatusOk = 200;
@@ -23,6 +26,13 @@ constexpr int kStatusOk = 200;
 struct HeaderLine {
     QByteArray name;
     QByteArray value;
+};
+
+// Where an exchange goes: the host and port to connect to, and the request target.
+struct Endpoint {
+    QString host;
+    int port = 80;
+    QByteArray target;
 };
 
 // Text from outside never reaches the wire with line breaks or other control characters,
@@ -54,9 +64,9 @@ QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteAr
     return lines;
 }
 
-// host[:port] and the object path as an address; invalid when the host part is not a plain
-// host name with an optional port.
-QUrl RequestUrl(const QString& hostAndPort, const QString& objectPath) {
+// host[:port] and the object path; none when the host part is not a plain host name with an
+// optional port.
+std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& objectPath) {
     QString host = hostAndPort;
     int port = 80;
     const qsizetype colon = host.lastIndexOf(u':');
@@ -64,7 +74,7 @@ QUrl RequestUrl(const QString& hostAndPort, const QString& objectPath) {
         bool numeric = false;
         port = host.mid(colon + 1).toInt(&numeric);
         if (!numeric || port <= 0 || port > 65535)
-            return {};
+            return std::nullopt;
         host.truncate(colon);
     }
     QUrl url;
@@ -76,205 +86,266 @@ QUrl RequestUrl(const QString& hostAndPort, const QString& objectPath) {
     if (query >= 0)
         url.setQuery(objectPath.mid(query + 1), QUrl::TolerantMode);
     if (host.isEmpty() || !url.isValid())
-        return {};
-    return url;
+        return std::nullopt;
+    return Endpoint{
+        url.host(), port,
+        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)};
 }
 
-QString ErrorText(const QNetworkReply& reply) {
-    // Nothing but the transfer limit cancels an exchange that was not stopped on purpose.
-    if (reply.error() == QNetworkReply::OperationCanceledError)
-        return u"The operation timed out"_s;
-    return reply.errorString();
+QByteArray RequestHead(const ExchangeRequest& request, const Endpoint& endpoint,
+                       ExchangeSession::Connection connection) {
+    const bool head = request.body == ExchangeRequest::Body::Declared;
+    QByteArray text = (head ? "HEAD " : "GET ") + endpoint.target + " HTTP/1.1\r\n";
+    if (!request.referrer.isEmpty())
+        text += "Referer: " + HeaderValue(request.referrer) + "\r\n";
+    for (const HeaderLine& line : FixedHeaderLines(request, HeaderValue(request.host), connection))
+        text += line.name + ": " + line.value + "\r\n";
+    return text + "\r\n";
 }
 
-// One exchange from request to end; lives on the calling thread's stack.
+// One exchange over one connection, from request to end; lives on the calling thread's stack.
 class ExchangeRun final {
 public:
-    ExchangeRun(const ExchangeRequest& request, ExchangeSession::Connection connection)
-        : m_request(request)
-        , m_connection(connection) {}
+    ExchangeRun(const ExchangeRequest& request, const Endpoint& endpoint,
+                ExchangeSession::Connection connection);
 
-    ExchangeReply Run(QNetworkAccessManager& manager);
+    // Sends the request over socket and reads the answer. reused: the socket is open, having
+    // carried an earlier exchange; otherwise it is connected first.
+    void Run(QTcpSocket& socket, bool reused);
+    // A reused connection that the server had already closed: nothing of an answer arrived,
+    // and the exchange may be made again over a new one.
+    bool StaleConnection() const { return m_stale; }
+    // Whether the socket can carry the next exchange of a kept session.
+    bool KeepsConnection() const;
+    // The outcome; logs the platform error, if any.
+    ExchangeReply Finish();
 
 private:
-    QNetworkRequest BuildRequest(const QUrl& url) const;
-    void OnHeaders();
-    void OnData();
-    void ReadBody();
-    void Stop(bool success);
-    int Status() const;
+    bool OnHeaders();
+    bool OnBody(QByteArrayView data);
+    void OnReadyRead();
+    void OnSocketError();
+    void Fail(const QString& text);
+    void End();
 
     const ExchangeRequest& m_request;
-    const ExchangeSession::Connection m_connection;
+    const Endpoint& m_endpoint;
+    const QByteArray m_head;
+    HttpResponseParser m_parser;
+    QTcpSocket* m_socket = nullptr;
+    QEventLoop m_loop;
+    QTimer m_limit;
     ExchangeReply m_result;
-    QNetworkReply* m_reply = nullptr;
-    bool m_headersSeen = false;
-    bool m_stopped = false;
-    bool m_failed = false;
+    bool m_reused = false;
+    bool m_answerSeen = false;
+    bool m_ended = false;
+    bool m_stale = false;
+    // The exchange refused the answer (its status, its length, or the sink's refusal).
+    bool m_refused = false;
+    QString m_errorText;
 };
 
-QNetworkRequest ExchangeRun::BuildRequest(const QUrl& url) const {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(static_cast<int>(m_request.transferLimit.count()));
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    if (!m_request.referrer.isEmpty())
-        request.setRawHeader("Referer", HeaderValue(m_request.referrer));
-    const QList<HeaderLine> lines =
-        FixedHeaderLines(m_request, HeaderValue(m_request.host), m_connection);
-    for (const HeaderLine& line : lines) {
-        if (!request.hasRawHeader(line.name))
-            request.setRawHeader(line.name, line.value);
-    }
-    // Bodies arrive as the server stored them: a size probe measures the real file, and the
-    // network layer's own decompression is kept out of the way.
-    request.setRawHeader("Accept-Encoding", "identity");
-    return request;
+ExchangeRun::ExchangeRun(const ExchangeRequest& request, const Endpoint& endpoint,
+                         ExchangeSession::Connection connection)
+    : m_request(request)
+    , m_endpoint(endpoint)
+    , m_head(RequestHead(request, endpoint, connection))
+    , m_parser(
+          request.body == ExchangeRequest::Body::Declared, [this] { return OnHeaders(); },
+          [this](QByteArrayView data) { return OnBody(data); }) {
+    m_limit.setSingleShot(true);
+    m_limit.setInterval(request.transferLimit);
 }
 
-ExchangeReply ExchangeRun::Run(QNetworkAccessManager& manager) {
-    const QUrl url = RequestUrl(m_request.host, m_request.objectPath);
-    if (url.isEmpty())
-        return m_result;
+void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
+    m_socket = &socket;
+    m_reused = reused;
+    // Connections made here end with this run, whatever becomes of the socket.
+    QObject context;
+    QObject::connect(&m_limit, &QTimer::timeout, &context,
+                     [this] { Fail(u"The operation timed out"_s); });
+    QObject::connect(&socket, &QTcpSocket::connected, &context, [this] {
+        m_limit.start();
+        m_socket->write(m_head);
+    });
+    QObject::connect(&socket, &QTcpSocket::bytesWritten, &context, [this] { m_limit.start(); });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &context, [this] { OnReadyRead(); });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &context, [this] { OnSocketError(); });
 
-    manager.setObjectName(AgentName(m_request.kind));
-    const QNetworkRequest request = BuildRequest(url);
-    const std::unique_ptr<QNetworkReply> reply(m_request.body == ExchangeRequest::Body::Declared
-                                                   ? manager.head(request)
-                                                   : manager.get(request));
-    m_reply = reply.get();
-    reply->setReadBufferSize(kReadAhead);
+    m_limit.start();
+    if (reused)
+        socket.write(m_head);
+    else
+        socket.connectToHost(m_endpoint.host, static_cast<quint16>(m_endpoint.port));
+    if (!m_ended)
+        m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_limit.stop();
+}
 
-    QEventLoop loop;
-    QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this] { OnHeaders(); });
-    QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, [this] { OnData(); });
-    QObject::connect(m_reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+bool ExchangeRun::KeepsConnection() const {
+    return m_errorText.isEmpty() && m_parser.Complete() && m_parser.KeepsConnection() &&
+           m_socket->state() == QAbstractSocket::ConnectedState && m_socket->bytesAvailable() == 0;
+}
 
-    if (!m_stopped && !m_failed) {
-        OnHeaders();
-        ReadBody();
+bool ExchangeRun::OnHeaders() {
+    if (m_parser.Status() != kStatusOk) {
+        // A failure answer's body is never kept; the connection goes with it.
+        m_refused = true;
+        return false;
     }
-    m_result.status = Status();
-    m_result.headers = reply->rawHeaderPairs();
-    // A failure status is the caller's to report; any other error is the platform's.
-    const bool failureStatus = m_result.status != 0 && m_result.status != kStatusOk;
-    m_result.platformError =
-        !m_stopped && !failureStatus && reply->error() != QNetworkReply::NoError;
+    switch (m_request.body) {
+    case ExchangeRequest::Body::Measure:
+        if (const std::optional<qint64> length = m_parser.DeclaredLength()) {
+            m_result.measured = *length;
+            return false;
+        }
+        return true;
+    case ExchangeRequest::Body::Declared:
+        if (const std::optional<qint64> length = m_parser.DeclaredLength()) {
+            m_result.measured = *length;
+            return true;
+        }
+        m_refused = true;
+        return false;
+    case ExchangeRequest::Body::Stream:
+        m_refused = m_request.openSink && !m_request.openSink();
+        return !m_refused;
+    case ExchangeRequest::Body::Ignore:
+        return false;
+    case ExchangeRequest::Body::Read:
+        return true;
+    }
+    return true;
+}
+
+bool ExchangeRun::OnBody(QByteArrayView data) {
+    switch (m_request.body) {
+    case ExchangeRequest::Body::Measure:
+        // Without a declared length, what has arrived at once is the estimate.
+        m_result.measured += data.size();
+        return false;
+    case ExchangeRequest::Body::Stream:
+        for (qsizetype at = 0; at < data.size(); at += kPieceSize) {
+            const QByteArrayView piece = data.sliced(at, std::min(kPieceSize, data.size() - at));
+            if (m_request.writePiece && !m_request.writePiece(piece)) {
+                m_refused = true;
+                return false;
+            }
+        }
+        return true;
+    case ExchangeRequest::Body::Read:
+        if (m_request.maxBodySize > 0 &&
+            m_result.body.size() + data.size() > m_request.maxBodySize) {
+            WriteLine(u"回应数据超过 %1 字节"_s.arg(m_request.maxBodySize));
+            m_refused = true;
+            return false;
+        }
+        m_result.body.append(data);
+        return true;
+    case ExchangeRequest::Body::Declared:
+    case ExchangeRequest::Body::Ignore:
+        break;
+    }
+    return false;
+}
+
+void ExchangeRun::OnReadyRead() {
+    if (m_ended)
+        return;
+    m_limit.start();
+    char buffer[kReadSize];
+    for (;;) {
+        const qint64 read = m_socket->read(buffer, kReadSize);
+        if (read <= 0)
+            break;
+        m_answerSeen = true;
+        m_parser.Feed(QByteArrayView(buffer, read));
+        if (m_parser.Complete() || m_parser.Stopped())
+            return End();
+        if (m_parser.Malformed())
+            return Fail(u"The server response could not be parsed"_s);
+    }
+}
+
+void ExchangeRun::OnSocketError() {
+    if (m_ended)
+        return;
+    if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+        // What the server sent before closing still counts.
+        OnReadyRead();
+        if (m_ended)
+            return;
+        m_parser.EndOfStream();
+        if (m_parser.Complete())
+            return End();
+    }
+    if (m_reused && !m_answerSeen) {
+        m_stale = true;
+        return End();
+    }
+    Fail(m_socket->errorString());
+}
+
+void ExchangeRun::Fail(const QString& text) {
+    m_errorText = text;
+    End();
+}
+
+void ExchangeRun::End() {
+    m_ended = true;
+    m_limit.stop();
+    m_loop.quit();
+}
+
+ExchangeReply ExchangeRun::Finish() {
+    m_result.status = m_parser.HeadersDone() ? m_parser.Status() : 0;
+    m_result.headers = m_parser.Headers();
+    m_result.platformError = !m_errorText.isEmpty();
     if (m_result.platformError)
-        WriteLine(ErrorText(*reply).left(kMaxErrorText));
-    m_result.ok = !m_failed && !m_result.platformError && m_result.status == kStatusOk;
+        WriteLine(m_errorText.left(kMaxErrorText));
+    m_result.ok = !m_refused && !m_result.platformError && m_result.status == kStatusOk &&
+                  (m_parser.Complete() || m_parser.Stopped());
     if (!m_result.ok)
         m_result.body.clear();
     return m_result;
 }
 
-int ExchangeRun::Status() const {
-    return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-}
-
-void ExchangeRun::OnHeaders() {
-    if (m_headersSeen || m_stopped)
-        return;
-    const int status = Status();
-    if (status == 0)
-        return;
-    m_headersSeen = true;
-    if (status != kStatusOk) {
-        // A failure answer's body is never kept: it drains so that the answer can end.
-        m_failed = true;
-        return;
-    }
-    switch (m_request.body) {
-    case ExchangeRequest::Body::Measure: {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid()) {
-            m_result.measured = length.toLongLong();
-            Stop(true);
-        }
-        break;
-    }
-    case ExchangeRequest::Body::Declared: {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_result.measured = length.toLongLong();
-        m_failed = !length.isValid();
-        break;
-    }
-    case ExchangeRequest::Body::Stream:
-        if (m_request.openSink && !m_request.openSink())
-            Stop(false);
-        break;
-    case ExchangeRequest::Body::Ignore:
-        Stop(true);
-        break;
-    case ExchangeRequest::Body::Read:
-        break;
-    }
-}
-
-void ExchangeRun::OnData() {
-    OnHeaders();
-    if (m_stopped)
-        return;
-    if (m_failed) {
-        m_reply->skip(m_reply->bytesAvailable());
-        return;
-    }
-    if (m_request.body == ExchangeRequest::Body::Measure) {
-        // Without a declared length, what has arrived at once is the estimate.
-        m_result.measured = m_reply->bytesAvailable();
-        Stop(true);
-        return;
-    }
-    ReadBody();
-}
-
-void ExchangeRun::ReadBody() {
-    if (m_stopped || m_failed || !m_reply->isOpen() ||
-        m_request.body == ExchangeRequest::Body::Measure ||
-        m_request.body == ExchangeRequest::Body::Declared ||
-        m_request.body == ExchangeRequest::Body::Ignore)
-        return;
-    char piece[kPieceSize];
-    for (;;) {
-        const qint64 read = m_reply->read(piece, kPieceSize);
-        if (read <= 0)
-            return;
-        if (m_request.body == ExchangeRequest::Body::Stream) {
-            if (m_request.writePiece && !m_request.writePiece(QByteArrayView(piece, read))) {
-                Stop(false);
-                return;
-            }
-            continue;
-        }
-        if (m_request.maxBodySize > 0 && m_result.body.size() + read > m_request.maxBodySize) {
-            WriteLine(u"回应数据超过 %1 字节"_s.arg(m_request.maxBodySize));
-            Stop(false);
-            return;
-        }
-        m_result.body.append(piece, read);
-    }
-}
-
-void ExchangeRun::Stop(bool success) {
-    m_stopped = true;
-    m_failed = !success;
-    if (m_reply->isRunning())
-        m_reply->abort();
-}
-
 } // namespace
 
 ExchangeSession::ExchangeSession(Connection connection)
-    : m_connection(connection)
-    , m_manager(std::make_unique<QNetworkAccessManager>()) {
-    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-}
+    : m_connection(connection) {}
 
 ExchangeSession::~ExchangeSession() = default;
 
 ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
-    return ExchangeRun(request, m_connection).Run(*m_manager);
+    const std::optional<Endpoint> endpoint = EndpointOf(request.host, request.objectPath);
+    if (!endpoint)
+        return {};
+    std::unique_ptr<QTcpSocket> socket;
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
+        m_socketHost == endpoint->host && m_socketPort == endpoint->port)
+        socket = std::move(m_socket);
+    m_socket.reset();
+    for (;;) {
+        const bool reused = socket != nullptr;
+        if (!reused) {
+            socket = std::make_unique<QTcpSocket>();
+            socket->setObjectName(AgentName(request.kind));
+            socket->setReadBufferSize(kReadAhead);
+        }
+        ExchangeRun run(request, *endpoint, m_connection);
+        run.Run(*socket, reused);
+        if (run.StaleConnection()) {
+            socket.reset();
+            continue;
+        }
+        if (m_connection == Connection::Kept && run.KeepsConnection()) {
+            m_socket = std::move(socket);
+            m_socketHost = endpoint->host;
+            m_socketPort = endpoint->port;
+        } else {
+            socket->abort();
+        }
+        return run.Finish();
+    }
 }

@@ -4,10 +4,10 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
+class QTcpSocket;
 
-// An Internet session: the network layer that a series of exchanges made on one thread share,
-// as the size probes and the downloads of an update do.
+// An Internet session: what a series of exchanges made on one thread share, as the size probes
+// and the downloads of an update do.
 class ExchangeSession final {
 public:
     enum class Connection {
@@ -23,11 +23,15 @@ public:
     ExchangeSession(const ExchangeSession&) = delete;
     ExchangeSession& operator=(const ExchangeSession&) = delete;
 
-    // Makes one exchange, blocking the calling thread until it has ended. Platform errors are
-    // logged; a status other than 200 is left to the caller.
+    // Makes one exchange, blocking the calling thread until it has ended (its events other than
+    // user input go on). Platform errors are logged; a status other than 200 is left to the
+    // caller.
     ExchangeReply Run(const ExchangeRequest& request);
 
 private:
     const Connection m_connection;
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    // The connection a kept session holds open between exchanges, and the host it leads to.
+    std::unique_ptr<QTcpSocket> m_socket;
+    QString m_socketHost;
+    int m_socketPort = 0;
 };

@@ -30,6 +30,7 @@ private slots:
     void sendsLinesOfItsKind();
     void keptSessionReusesItsConnection_data();
     void keptSessionReusesItsConnection();
+    void keptSessionOutlivesServerClosing();
     void outsideTextCannotAddLines();
     void refusesMalformedHost_data();
     void refusesMalformedHost();
@@ -81,12 +82,6 @@ ExchangeRequest Request(const QString& host, const QString& path,
     request.objectPath = path;
     request.referrer = u"http://"_s + host + u'/' + path;
     return request;
-}
-
-// Lines that follow the recipe's: bodies are asked for uncompressed, and the network layer
-// names a language of its own.
-bool IsLayerLine(const QByteArray& line) {
-    return line == "Accept-Encoding: identity" || line.startsWith("Accept-Language: ");
 }
 
 } // namespace
@@ -199,9 +194,7 @@ void TestHttpExchange::sendsLinesOfItsKind() {
                         : QByteArray("Connection: close"));
     if (kind == ExchangeKind::Logout)
         expected.append("cookie: _mxuser=12|%E5%BC%A0|9; sid=abc");
-    QCOMPARE(lines.mid(0, expected.size()), expected);
-    for (const QByteArray& extra : lines.mid(expected.size()))
-        QVERIFY2(IsLayerLine(extra), extra.constData());
+    QCOMPARE(lines, expected);
 }
 
 void TestHttpExchange::keptSessionReusesItsConnection_data() {
@@ -228,6 +221,24 @@ void TestHttpExchange::keptSessionReusesItsConnection() {
         QCOMPARE(peer.split(' ').value(1), kept ? QByteArray("Keep-Alive") : QByteArray("close"));
     QCOMPARE(peers.at(1) == peers.at(0), kept);
     QCOMPARE(peers.at(2) == peers.at(1), kept);
+}
+
+void TestHttpExchange::keptSessionOutlivesServerClosing() {
+    // The server answers as if the connection could stay open, then closes it: the session's
+    // next exchange finds it closed and makes a new one, silently.
+    LogCapture log;
+    RawHttpServer server(RawHttpServer::Mode::Answer,
+                         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    ExchangeSession session(ExchangeSession::Connection::Kept);
+
+    for (int i = 0; i < 3; ++i) {
+        const ExchangeReply reply =
+            session.Run(Request(server.Host(), u"update/files/a.bin"_s, ExchangeKind::Download));
+        QVERIFY(reply.ok);
+        QCOMPARE(reply.body, QByteArray("ok"));
+    }
+    QCOMPARE(server.Requests().size(), 3);
+    QVERIFY(log.Lines().isEmpty());
 }
 
 void TestHttpExchange::outsideTextCannotAddLines() {
@@ -272,6 +283,7 @@ void TestHttpExchange::handlesAnswers_data() {
 
     QTest::newRow("text") << u"ok"_s << true << 200 << QByteArray("<reply>星幕</reply>");
     QTest::newRow("empty body") << u"empty"_s << true << 200 << QByteArray();
+    QTest::newRow("chunked") << u"chunked"_s << true << 200 << QByteArray(4096, 'c');
     QTest::newRow("garbage is still an answer")
         << u"garbage"_s << true << 200 << QByteArray("<<not xml at all");
     QTest::newRow("404 with a body") << u"missing"_s << false << 404 << QByteArray();
