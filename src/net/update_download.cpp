@@ -18,12 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Takes the body of one download: into its local file, through the hash, and to the dialog
-// as "bytes written".
+// Takes the body of one download: into its local file, through the hash when there is one to
+// compare, and to the dialog as "bytes written".
 class FileSink final {
 public:
-    FileSink(const QString& path, std::function<void(qint64)> written)
+    FileSink(const QString& path, bool hashing, std::function<void(qint64)> written)
         : m_file(path)
+        , m_hashing(hashing)
         , m_written(std::move(written)) {
         m_pending.reserve(kWriteSize);
     }
@@ -57,7 +58,8 @@ private:
     static constexpr qsizetype kWriteSize = 64 * 1024;
 
     bool Flush() {
-        m_hash.AddData(m_pending);
+        if (m_hashing)
+            m_hash.AddData(m_pending);
         const bool written = m_pending.isEmpty() || m_file.write(m_pending) == m_pending.size();
         // Keeps the block's room: the next one fills it without growing it again.
         m_pending.truncate(0);
@@ -65,6 +67,7 @@ private:
     }
 
     QFile m_file;
+    const bool m_hashing;
     QByteArray m_pending;
     Sha256Hash m_hash;
     std::function<void(qint64)> m_written;
@@ -140,7 +143,7 @@ bool UpdateDownload::Fetch(ExchangeSession& session, _tagUpdaeFileStruct& entry)
         return false;
     }
 
-    FileSink sink(localFile, [this](qint64 size) { CountWritten(size); });
+    FileSink sink(localFile, !entry.sha256.isEmpty(), [this](qint64 size) { CountWritten(size); });
     ExchangeRequest request = RequestFor(ExchangeKind::Download, entry);
     request.body = ExchangeRequest::Body::Stream;
     request.openSink = [&sink] {
