@@ -50,6 +50,7 @@ private slots:
     void declaredLengthComesFromHead();
     void runsOnWorkerThread();
 
+    void reachesHostByName();
     void decodesUtf8Reply();
     void statusTexts_data();
     void statusTexts();
@@ -483,6 +484,14 @@ void TestHttpExchange::runsOnWorkerThread() {
     worker->start();
     QVERIFY(worker->wait(20000));
 
+    QVERIFY(reply.ok);
+    QCOMPARE(reply.body, QByteArray("<reply>星幕</reply>"));
+}
+
+void TestHttpExchange::reachesHostByName() {
+    // The site's host is a name to resolve; the server listens on 127.0.0.1 alone.
+    const QString host = u"localhost:"_s + m_server.Host().section(u':', 1);
+    const ExchangeReply reply = RunExchange(Request(host, u"ok"_s));
     QVERIFY(reply.ok);
     QCOMPARE(reply.body, QByteArray("<reply>星幕</reply>"));
 }
