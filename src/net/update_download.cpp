@@ -5,6 +5,7 @@
 #include "browser/url_parts.h"
 #include "net/exchange_session.h"
 #include "net/sha256_hash.h"
+#include "net/update_dlg.h"
 #include "net/update_file.h"
 #include "net/update_folder.h"
 #include "net/update_notice.h"
@@ -164,9 +165,14 @@ bool UpdateDownload::Fetch(ExchangeSession& session, _tagUpdaeFileStruct& entry)
 }
 
 void UpdateDownload::CountWritten(qint64 size) {
-    // Only the first count after a take needs a notice: the receiver takes the rest with it.
-    if (m_written.fetch_add(size) == 0)
-        Post(UpdateNotice::kWritten, 0);
+    m_writtenInAll += static_cast<quint64>(size);
+    const int position = CUpdateDlg::ProgressPosition(m_writtenInAll, m_totalSize.load());
+    // A notice still waiting takes this count with it when it is read.
+    const bool noticeWaiting = m_written.fetch_add(size) != 0;
+    if (noticeWaiting || position == m_announcedPosition)
+        return;
+    m_announcedPosition = position;
+    Post(UpdateNotice::kWritten, 0);
 }
 
 qint64 UpdateDownload::TakeWritten() {

@@ -13,9 +13,9 @@ struct _tagUpdaeFileStruct;
 // downloads each into the update folder, telling the receiver through posted UpdateNotices.
 // It lower-cases the entries' srcpath; the entries and the receiver must outlive the thread.
 //
-// Written bytes are counted here and a kWritten notice is posted only when the receiver has
-// taken the count the last one announced: a download posts as many notices as the receiver
-// can read, not one per piece.
+// Written bytes are counted here and a kWritten notice is posted only when the progress bar
+// would move and the receiver has taken the count the last one announced: a download posts at
+// most one notice per step of the bar, not one per piece.
 class UpdateDownload final : public QThread {
 public:
     // requireHashes: a file without a sha256 counts as failed.
@@ -41,4 +41,7 @@ private:
     QObject* const m_receiver;
     const bool m_requireHashes;
     std::atomic<qint64> m_written{0};
+    // The worker's own tally, and the bar position its last notice announced.
+    quint64 m_writtenInAll = 0;
+    int m_announcedPosition = -1;
 };
