@@ -36,16 +36,10 @@ void HttpResponseParser::Feed(QByteArrayView data) {
         qsizetype consumed = 0;
         switch (m_state) {
         case State::Headers:
-            consumed = FeedHeaders(data);
-            break;
         case State::ChunkSize:
-            consumed = FeedChunkSize(data);
-            break;
         case State::ChunkEnd:
-            consumed = FeedChunkEnd(data);
-            break;
         case State::Trailers:
-            consumed = FeedTrailers(data);
+            consumed = FeedLine(data);
             break;
         case State::LengthBody:
         case State::ChunkData:
@@ -86,36 +80,41 @@ bool HttpResponseParser::KeepsConnection() const {
     return !m_http10 || HasToken(connection, "keep-alive");
 }
 
-qsizetype HttpResponseParser::TakeLine(QByteArrayView data, QByteArray& line, bool& lineDone) {
+qsizetype HttpResponseParser::FeedLine(QByteArrayView data) {
     const qsizetype end = data.indexOf('\n');
-    lineDone = end >= 0;
-    const qsizetype consumed = lineDone ? end + 1 : data.size();
-    if (line.size() + consumed > kMaxHeaderBytes) {
+    const qsizetype consumed = end >= 0 ? end + 1 : data.size();
+    if (m_state == State::Headers)
+        m_headerBytes += consumed;
+    if (m_line.size() + consumed > kMaxHeaderBytes || m_headerBytes > kMaxHeaderBytes) {
         m_state = State::Malformed;
         return data.size();
     }
-    line.append(data.first(consumed));
-    if (lineDone) {
-        line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
-    return consumed;
-}
-
-qsizetype HttpResponseParser::FeedHeaders(QByteArrayView data) {
-    bool lineDone = false;
-    const qsizetype consumed = TakeLine(data, m_line, lineDone);
-    m_headerBytes += consumed;
-    if (m_headerBytes > kMaxHeaderBytes)
-        m_state = State::Malformed;
-    if (!lineDone || m_state == State::Malformed)
+    m_line.append(data.first(consumed));
+    if (end < 0)
         return consumed;
-    const QByteArray line = std::exchange(m_line, {});
-    if (line.isEmpty())
-        HeadersEnded();
-    else if (!HeaderLine(line))
-        m_state = State::Malformed;
+    QByteArray line = std::exchange(m_line, {});
+    line.chop(line.endsWith("\r\n") ? 2 : 1);
+    switch (m_state) {
+    case State::Headers:
+        if (line.isEmpty())
+            HeadersEnded();
+        else if (!HeaderLine(line))
+            m_state = State::Malformed;
+        break;
+    case State::ChunkSize:
+        ChunkSizeLine(line);
+        break;
+    case State::ChunkEnd:
+        m_state = line.isEmpty() ? State::ChunkSize : State::Malformed;
+        break;
+    case State::Trailers:
+        // Trailer lines mean nothing to us; an empty one ends the answer.
+        if (line.isEmpty())
+            m_state = State::Complete;
+        break;
+    default:
+        break;
+    }
     return consumed;
 }
 
@@ -209,45 +208,20 @@ qsizetype HttpResponseParser::FeedBody(QByteArrayView data) {
     return size;
 }
 
-qsizetype HttpResponseParser::FeedChunkSize(QByteArrayView data) {
-    bool lineDone = false;
-    const qsizetype consumed = TakeLine(data, m_line, lineDone);
-    if (!lineDone || m_state == State::Malformed)
-        return consumed;
-    const QByteArray line = std::exchange(m_line, {});
+void HttpResponseParser::ChunkSizeLine(const QByteArray& line) {
     // Chunk extensions after ";" mean nothing to us.
     const qsizetype extension = line.indexOf(';');
     const QByteArray digits = (extension < 0 ? line : line.first(extension)).trimmed();
     bool valid = !digits.isEmpty() && digits.size() <= 15;
     const qint64 size = valid ? digits.toLongLong(&valid, 16) : 0;
-    if (!valid || size < 0)
+    if (!valid || size < 0) {
         m_state = State::Malformed;
-    else if (size == 0)
+    } else if (size == 0) {
         m_state = State::Trailers;
-    else {
+    } else {
         m_remaining = size;
         m_state = State::ChunkData;
     }
-    return consumed;
-}
-
-qsizetype HttpResponseParser::FeedChunkEnd(QByteArrayView data) {
-    bool lineDone = false;
-    const qsizetype consumed = TakeLine(data, m_line, lineDone);
-    if (!lineDone || m_state == State::Malformed)
-        return consumed;
-    m_state = std::exchange(m_line, {}).isEmpty() ? State::ChunkSize : State::Malformed;
-    return consumed;
-}
-
-qsizetype HttpResponseParser::FeedTrailers(QByteArrayView data) {
-    bool lineDone = false;
-    const qsizetype consumed = TakeLine(data, m_line, lineDone);
-    if (!lineDone || m_state == State::Malformed)
-        return consumed;
-    if (std::exchange(m_line, {}).isEmpty())
-        m_state = State::Complete;
-    return consumed;
 }
 
 std::optional<QByteArray> HttpResponseParser::HeaderValue(QByteArrayView name) const {

@@ -56,15 +56,13 @@ private:
         Malformed,
     };
 
-    // Each returns how many bytes of data it consumed.
-    qsizetype TakeLine(QByteArrayView data, QByteArray& line, bool& lineDone);
-    qsizetype FeedHeaders(QByteArrayView data);
-    qsizetype FeedChunkSize(QByteArrayView data);
-    qsizetype FeedChunkEnd(QByteArrayView data);
-    qsizetype FeedTrailers(QByteArrayView data);
+    // Each returns how many bytes of data it consumed. FeedLine reads the lines of the states
+    // that read lines: header lines, chunk sizes, chunk ends and trailers.
+    qsizetype FeedLine(QByteArrayView data);
     qsizetype FeedBody(QByteArrayView data);
 
     bool HeaderLine(const QByteArray& line);
+    void ChunkSizeLine(const QByteArray& line);
     void HeadersEnded();
     void StartBody();
     std::optional<QByteArray> HeaderValue(QByteArrayView name) const;
