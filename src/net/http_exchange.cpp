@@ -2,15 +2,12 @@
 
 #include "app/chinese_code.h"
 #include "net/exchange_session.h"
+#include "net/http_response_parser.h"
 
 using namespace Qt::StringLiterals;
 
 QByteArray ExchangeReply::Header(const QByteArray& name) const {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    return FindHeader(headers, name).value_or(QByteArray());
 }
 
 ExchangeReply RunExchange(const ExchangeRequest& request) {

@@ -8,8 +8,8 @@ namespace {
 // Header lines, chunk-size lines and trailers alike: a server sending more is not speaking HTTP.
 constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
 
-// A decimal length without sign or blanks; none when the text is not one.
-std::optional<qint64> DecimalLength(QByteArrayView text) {
+// A decimal number without sign or blanks; none when the text is not one.
+std::optional<qint64> Decimal(QByteArrayView text) {
     if (text.isEmpty() || text.size() > 18 ||
         !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
         return std::nullopt;
@@ -65,16 +65,16 @@ void HttpResponseParser::EndOfStream() {
 }
 
 std::optional<qint64> HttpResponseParser::DeclaredLength() const {
-    const std::optional<QByteArray> length = HeaderValue("Content-Length");
-    if (HeaderValue("Transfer-Encoding") || !length)
+    const std::optional<QByteArray> length = FindHeader(m_headers, "Content-Length");
+    if (FindHeader(m_headers, "Transfer-Encoding") || !length)
         return std::nullopt;
-    return DecimalLength(*length);
+    return Decimal(*length);
 }
 
 bool HttpResponseParser::KeepsConnection() const {
     if (m_state != State::Complete || m_trailingBytes || m_closeDelimited)
         return false;
-    const QByteArray connection = HeaderValue("Connection").value_or(QByteArray());
+    const QByteArray connection = FindHeader(m_headers, "Connection").value_or(QByteArray());
     if (HasToken(connection, "close"))
         return false;
     return !m_http10 || HasToken(connection, "keep-alive");
@@ -124,7 +124,7 @@ bool HttpResponseParser::HeaderLine(const QByteArray& line) {
         m_statusLineSeen = true;
         if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
             return false;
-        const std::optional<qint64> status = DecimalLength(QByteArrayView(line).sliced(9, 3));
+        const std::optional<qint64> status = Decimal(QByteArrayView(line).sliced(9, 3));
         if (!status || *status < 100)
             return false;
         m_status = static_cast<int>(*status);
@@ -169,20 +169,20 @@ void HttpResponseParser::StartBody() {
         m_state = State::Complete;
         return;
     }
-    if (const std::optional<QByteArray> coding = HeaderValue("Transfer-Encoding")) {
+    if (const std::optional<QByteArray> coding = FindHeader(m_headers, "Transfer-Encoding")) {
         const bool chunked =
             coding->split(',').back().trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
         m_closeDelimited = !chunked;
         m_state = chunked ? State::ChunkSize : State::BodyToClose;
         return;
     }
-    const std::optional<QByteArray> contentLength = HeaderValue("Content-Length");
+    const std::optional<QByteArray> contentLength = FindHeader(m_headers, "Content-Length");
     if (!contentLength) {
         m_closeDelimited = true;
         m_state = State::BodyToClose;
         return;
     }
-    const std::optional<qint64> length = DecimalLength(*contentLength);
+    const std::optional<qint64> length = Decimal(*contentLength);
     if (!length) {
         m_state = State::Malformed;
         return;
@@ -224,8 +224,8 @@ void HttpResponseParser::ChunkSizeLine(const QByteArray& line) {
     }
 }
 
-std::optional<QByteArray> HttpResponseParser::HeaderValue(QByteArrayView name) const {
-    for (const auto& [key, value] : m_headers) {
+std::optional<QByteArray> FindHeader(const HeaderLines& headers, QByteArrayView name) {
+    for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     }

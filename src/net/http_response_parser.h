@@ -8,6 +8,11 @@
 #include <functional>
 #include <optional>
 
+using HeaderLines = QList<QPair<QByteArray, QByteArray>>;
+
+// The value of the first header line called name, in any case; none without such a line.
+std::optional<QByteArray> FindHeader(const HeaderLines& headers, QByteArrayView name);
+
 // Reads one HTTP/1.x answer from the bytes of its connection as they arrive: the status line
 // and header lines, then the body by its framing (a declared length, chunks, or everything up
 // to the end of the connection). Interim 1xx answers are passed over.
@@ -36,7 +41,7 @@ public:
     bool Malformed() const { return m_state == State::Malformed; }
 
     int Status() const { return m_status; }
-    const QList<QPair<QByteArray, QByteArray>>& Headers() const { return m_headers; }
+    const HeaderLines& Headers() const { return m_headers; }
     // The length the header lines declare; none for chunked answers and answers without one.
     std::optional<qint64> DeclaredLength() const;
     // Whether the connection can carry another exchange now that this answer is complete.
@@ -65,7 +70,6 @@ private:
     void ChunkSizeLine(const QByteArray& line);
     void HeadersEnded();
     void StartBody();
-    std::optional<QByteArray> HeaderValue(QByteArrayView name) const;
 
     const bool m_headOnly;
     const HeadersHandler m_onHeaders;
@@ -78,7 +82,7 @@ private:
     bool m_headersDone = false;
     int m_status = 0;
     bool m_http10 = false;
-    QList<QPair<QByteArray, QByteArray>> m_headers;
+    HeaderLines m_headers;
     qint64 m_remaining = 0;
     bool m_closeDelimited = false;
     bool m_trailingBytes = false;
