@@ -6,16 +6,16 @@
 //
 // Prints one line of key=value figures.
 
-#include "app/app_paths.h"
-#include "app/log.h"
-#include "app/url_rules.h"
-#include "app/xml_op.h"
-#include "browser/url_parts.h"
+#include "core/app_paths.h"
+#include "core/log.h"
+#include "core/url_rules.h"
+#include "core/xml_document.h"
 #include "net/http_exchange.h"
-#include "net/update_check.h"
-#include "net/update_dlg.h"
-#include "net/update_folder.h"
-#include "net/update_notice.h"
+#include "net/url_parts.h"
+#include "update/update_check.h"
+#include "update/update_dialog.h"
+#include "update/update_folder.h"
+#include "update/update_notice.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,8 +57,8 @@ int Download(const QString& host) {
     QDir().mkpath(program);
     AppPaths::SetProgramFolder(program);
     // What went wrong, if anything, is told on the standard error.
-    CLog log(scratch.filePath(u"Log.txt"_s));
-    CLog::Install(&log);
+    Log log(scratch.filePath(u"Log.txt"_s));
+    Log::Install(&log);
     const auto tellLog = qScopeGuard([&] {
         QFile file(log.FilePath());
         if (file.open(QIODevice::ReadOnly))
@@ -71,20 +71,13 @@ int Download(const QString& host) {
     const ExchangeReply reply = RunExchange(request);
     if (!reply.ok)
         return 1;
-    int installerFlag = 0;
-    double currentVersion = 0;
-    double newVersion = 0;
-    UpdateFileList updateList;
-    UpdateFileList installedList;
-    CXMLOp document;
-    CUpdateCheck({installerFlag, currentVersion, newVersion, updateList, installedList, document},
-                 {})
-        .ParseUpdateReply(ReplyText(reply.body));
+    UpdateState state;
+    UpdateCheck(state, {}).ParseUpdateReply(ReplyText(reply.body));
 
     const long before = PeakResidentKb();
     QElapsedTimer timer;
     timer.start();
-    CUpdateDlg dialog(updateList);
+    UpdateDialog dialog(updateList);
     DownloadStart downloadStart;
     dialog.installEventFilter(&downloadStart);
     const int result = dialog.exec();
@@ -120,7 +113,7 @@ int Classify(long calls) {
     QElapsedTimer timer;
     timer.start();
     for (long i = 0; i < calls; ++i)
-        sum += CUrlParts(addresses[i % kMix]).ClassifyUrl();
+        sum += UrlParts(addresses[i % kMix]).ClassifyUrl();
     const double seconds = timer.nsecsElapsed() / 1e9;
     std::printf("calls=%ld seconds=%.4f ns_per_call=%.0f checksum=%ld\n", calls, seconds,
                 seconds * 1e9 / static_cast<double>(calls), sum);

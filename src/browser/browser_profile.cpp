@@ -1,7 +1,7 @@
-#include "browser_profile.h"
+#include "browser/browser_profile.h"
 
 #include "net/cookie_store.h"
-#include "scoped_user_folders.h"
+#include "platform/scoped_user_folders.h"
 
 #include <QDir>
 #include <QNetworkCookie>

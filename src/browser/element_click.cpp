@@ -1,4 +1,4 @@
-#include "element_click.h"
+#include "browser/element_click.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "html_element.h"
+#include "browser/html_element.h"
 
 #include <QHash>
 #include <QList>

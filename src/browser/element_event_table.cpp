@@ -1,6 +1,6 @@
-#include "element_event_table.h"
+#include "browser/element_event_table.h"
 
-#include "script_literal.h"
+#include "browser/script_literal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

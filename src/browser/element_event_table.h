@@ -1,6 +1,6 @@
 #pragma once
 
-#include "element_click.h"
+#include "browser/element_click.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "flash_cache.h"
+#include "browser/flash_cache.h"
 
 #include <QDirIterator>
 #include <QFile>

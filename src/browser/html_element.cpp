@@ -1,4 +1,4 @@
-#include "html_element.h"
+#include "browser/html_element.h"
 
 using namespace Qt::StringLiterals;
 

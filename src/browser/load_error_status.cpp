@@ -1,4 +1,4 @@
-#include "load_error_status.h"
+#include "browser/load_error_status.h"
 
 namespace {
 

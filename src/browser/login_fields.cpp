@@ -1,6 +1,6 @@
-#include "login_fields.h"
+#include "browser/login_fields.h"
 
-#include "element_click.h"
+#include "browser/element_click.h"
 
 using namespace Qt::StringLiterals;
 

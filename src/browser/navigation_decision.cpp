@@ -1,7 +1,7 @@
-#include "navigation_decision.h"
+#include "browser/navigation_decision.h"
 
-#include "app/url_rules.h"
-#include "url_parts.h"
+#include "core/url_rules.h"
+#include "net/url_parts.h"
 
 #include <QStringList>
 
@@ -55,12 +55,12 @@ NavigationDecision NavigationDecision::ForNavigation(int mode, const QString& ad
     });
     if (ownPage)
         return {};
-    const int classCode = CUrlParts(address).ClassifyUrl();
+    const int classCode = UrlParts(address).ClassifyUrl();
     return {ActionFor(mode, classCode), classCode};
 }
 
 NavigationDecision NavigationDecision::ForNewWindow(const QString& address) {
-    const int classCode = CUrlParts(address).ClassifyUrl();
+    const int classCode = UrlParts(address).ClassifyUrl();
     const Action action =
         classCode < UrlClass::kHomePage ? Action::kOpenRequest : Action::kExternal;
     return {action, classCode};

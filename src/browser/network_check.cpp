@@ -1,11 +1,11 @@
-#include "network_check.h"
+#include "browser/network_check.h"
 
-#include "app/log.h"
+#include "browser/network_check_event.h"
+#include "browser/private_messages.h"
+#include "core/log.h"
 #include "net/http_exchange.h"
 #include "net/http_status_text.h"
-#include "network_check_event.h"
-#include "ui/private_messages.h"
-#include "url_parts.h"
+#include "net/url_parts.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
@@ -125,7 +125,7 @@ bool NetworkCheck::Attempt(State& state, const QString& address) {
         state.Post(new NetworkCheckEvent(NetworkCheckEvent::Kind::kRetry));
         return false;
     }
-    const CUrlParts parts(address);
+    const UrlParts parts(address);
     if (parts.GetHost().isEmpty() || parts.GetPath().isEmpty()) {
         // Nothing more to ask of the server.
         state.Post(new QEvent(PrivateMessage::kReload));

@@ -1,4 +1,4 @@
-#include "network_check_event.h"
+#include "browser/network_check_event.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "reload_budget.h"
+#include "browser/reload_budget.h"
 
 bool ReloadBudget::Take(Clock::time_point now) {
     while (!m_reloads.empty() && now - m_reloads.front() >= kWindow)

@@ -1,4 +1,4 @@
-#include "room_title.h"
+#include "browser/room_title.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "script_literal.h"
+#include "browser/script_literal.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

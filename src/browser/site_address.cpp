@@ -1,6 +1,6 @@
-#include "site_address.h"
+#include "browser/site_address.h"
 
-#include "app/url_rules.h"
+#include "core/url_rules.h"
 
 bool IsSiteAddress(const QString& address) {
     const UrlRules& rules = TheUrlRules();

@@ -1,6 +1,6 @@
-#include "cookie_store.h"
+#include "net/cookie_store.h"
 
-#include "app/log.h"
+#include "core/log.h"
 
 #include <QDateTime>
 #include <QDir>

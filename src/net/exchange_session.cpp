@@ -1,6 +1,6 @@
-#include "exchange_session.h"
+#include "net/exchange_session.h"
 
-#include "app/log.h"
+#include "core/log.h"
 #include "net/http_response_parser.h"
 
 #include <QEventLoop>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "net/http_exchange.h"
+#include "net/exchange_reply.h"
+#include "net/exchange_request.h"
 
 #include <memory>
 

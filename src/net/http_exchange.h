@@ -1,70 +1,15 @@
 #pragma once
 
+#include "net/exchange_reply.h"
+#include "net/exchange_request.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
-#include <QList>
-#include <QPair>
 #include <QString>
-
-#include <chrono>
-#include <functional>
-
-// The program's own short HTTP exchanges with the site. Each kind has its agent name and its
-// own selection of the fixed header lines.
-enum class ExchangeKind { UpdateCheck, SizeProbe, Download, Logout, RoomSearch, NetCheck };
-
-struct ExchangeRequest {
-    // What happens to the body of a status-200 answer.
-    enum class Body {
-        Read,     // kept in the reply
-        Measure,  // only its size is estimated, nothing is downloaded
-        Declared, // asked for with HEAD, so no body is sent: the size is the length the answer
-                  // declares, and an answer that declares none fails the exchange
-        Stream,   // handed piece by piece to writePiece, never held whole
-        Ignore,   // not read at all: the exchange ends at the status
-    };
-
-    ExchangeKind kind = ExchangeKind::UpdateCheck;
-    // Host name with an optional ":port" (80 when absent).
-    QString host;
-    // Everything after the host's "/", query included.
-    QString objectPath;
-    QString referrer;
-    // Sent as the cookie line of a logout.
-    QString cookie;
-
-    Body body = Body::Read;
-    // Read: a longer body fails the exchange; 0 sets no cap.
-    qint64 maxBodySize = 0;
-    // Stream: called once when status 200 arrives, then for every piece of at most 1024 bytes.
-    // Returning false fails the exchange.
-    std::function<bool()> openSink;
-    std::function<bool(QByteArrayView piece)> writePiece;
-
-    // A hung server ends the exchange as a failure after this long without any progress.
-    std::chrono::milliseconds transferLimit{30'000};
-};
-
-struct ExchangeReply {
-    // True only for status 200 with the body handled as asked.
-    bool ok = false;
-    // 0 when no answer arrived.
-    int status = 0;
-    // The platform reported an error, and the log already says which.
-    bool platformError = false;
-    QByteArray body;
-    qint64 measured = 0;
-    QList<QPair<QByteArray, QByteArray>> headers;
-
-    QByteArray Header(const QByteArray& name) const;
-};
 
 // Makes one exchange in a session of its own (see ExchangeSession), blocking the calling thread
 // (any thread) until it has ended. Platform errors are logged; a status other than 200 is left
 // to the caller.
 ExchangeReply RunExchange(const ExchangeRequest& request);
-
-QString AgentName(ExchangeKind kind);
 
 // The UTF-8 body of an interface reply as text, through the local 8-bit encoding.
 QString ReplyText(const QByteArray& body);

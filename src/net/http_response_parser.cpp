@@ -1,4 +1,4 @@
-#include "http_response_parser.h"
+#include "net/http_response_parser.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "http_status_text.h"
+#include "net/http_status_text.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,9 +1,9 @@
-#include "login_state.h"
+#include "net/login_state.h"
 
-#include "app/chinese_code.h"
-#include "app/log.h"
-#include "app/url_rules.h"
-#include "app/velora_config.h"
+#include "core/encodings.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "core/url_rules.h"
 #include "net/cookie_store.h"
 
 #include <QUrl>
@@ -28,7 +28,7 @@ QString UserNameIn(const QString& cookie) {
     return first < last ? cookie.mid(first + 1, last - first - 1) : QString();
 }
 
-void ForgetRememberedLogin(CVeloraConfig& config) {
+void ForgetRememberedLogin(Settings& config) {
     config.m_aotuLogin = 0;
     config.m_rememberPass = 0;
     config.m_userName.clear();
@@ -69,7 +69,7 @@ int ReadLoginState() {
         return 1;
     }
     SetLoginState(1);
-    CVeloraConfig& config = CVeloraConfig::Instance();
+    Settings& config = Settings::Instance();
     const QString userName = UrlDecodeUtf8(UserNameIn(text));
     if (userName.compare(config.m_userName, Qt::CaseInsensitive) != 0)
         ForgetRememberedLogin(config);

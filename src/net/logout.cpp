@@ -1,7 +1,7 @@
-#include "logout.h"
+#include "net/logout.h"
 
-#include "app/log.h"
-#include "app/url_rules.h"
+#include "core/log.h"
+#include "core/url_rules.h"
 #include "net/cookie_store.h"
 #include "net/http_exchange.h"
 #include "net/login_state.h"

@@ -1,4 +1,4 @@
-#include "exclusive_file.h"
+#include "platform/exclusive_file.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "version_store.h"
+#include "platform/version_store.h"
 
 #include <QSettings>
 #include <QStringView>

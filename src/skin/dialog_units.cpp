@@ -1,4 +1,4 @@
-#include "dialog_units.h"
+#include "skin/dialog_units.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "modal_run.h"
+#include "skin/modal_run.h"
 
 #include <QDialog>
 #include <QEventLoop>

@@ -1,8 +1,8 @@
-#include "msg_box.h"
+#include "skin/msg_box.h"
 
-#include "app/log.h"
-#include "msg_box_dlg.h"
-#include "msg_box_seam.h"
+#include "core/log.h"
+#include "skin/message_box_dialog.h"
+#include "skin/msg_box_seam.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,7 +15,7 @@ namespace {
 // On the user-interface thread the box is modal and owned by the active window, which takes
 // its title when the caption is empty.
 int ShowModalBox(const QString& caption, const QString& text, unsigned flags) {
-    CMsgBoxDlg box(QApplication::activeWindow());
+    MessageBoxDialog box(QApplication::activeWindow());
     box.SetMessage(caption, text, flags);
     box.exec();
     return box.Answer();
@@ -24,7 +24,7 @@ int ShowModalBox(const QString& caption, const QString& text, unsigned flags) {
 // A box asked for by a worker has no owner and blocks no window, as a box running on the
 // worker's own thread would: the program stays usable while the worker waits for the answer.
 int ShowOwnerlessBox(const QString& caption, const QString& text, unsigned flags) {
-    CMsgBoxDlg box;
+    MessageBoxDialog box;
     box.SetMessage(caption, text, flags);
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);

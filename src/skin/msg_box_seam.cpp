@@ -1,4 +1,4 @@
-#include "msg_box_seam.h"
+#include "skin/msg_box_seam.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,4 +1,4 @@
-#include "nav_bar_layout.h"
+#include "ui/nav_bar_layout.h"
 
 #include <algorithm>
 

@@ -1,11 +1,12 @@
-#include "room_search.h"
+#include "ui/room_search.h"
 
-#include "app/log.h"
-#include "app/velora_config.h"
-#include "app/xml_op.h"
+#include "browser/private_messages.h"
+#include "core/log.h"
+#include "core/program_texts.h"
+#include "core/settings.h"
+#include "core/xml_document.h"
 #include "net/http_exchange.h"
 #include "skin/msg_box.h"
-#include "ui/private_messages.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -19,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 // What the worker shares with the search object: where to post a result, and whether a
 // search still runs. The receiver is cleared when the search object goes away.
-struct CRoomSearch::Mailbox {
+struct RoomSearch::Mailbox {
     QMutex mutex;
     QObject* receiver = nullptr;
     std::atomic<bool> running{false};
@@ -31,40 +32,40 @@ struct CRoomSearch::Mailbox {
     }
 };
 
-CRoomSearch::CRoomSearch(QObject* receiver, QObject* parent)
+RoomSearch::RoomSearch(QObject* receiver, QObject* parent)
     : QObject(parent)
     , m_mailbox(std::make_shared<Mailbox>()) {
     m_mailbox->receiver = receiver;
 }
 
-CRoomSearch::~CRoomSearch() {
+RoomSearch::~RoomSearch() {
     QMutexLocker lock(&m_mailbox->mutex);
     m_mailbox->receiver = nullptr;
 }
 
-bool CRoomSearch::IsRunning() const {
+bool RoomSearch::IsRunning() const {
     return m_mailbox->running;
 }
 
-CRoomSearch::Outcome CRoomSearch::Start(const QString& roomText) {
+RoomSearch::Outcome RoomSearch::Start(const QString& roomText) {
     if (roomText.isEmpty() ||
         roomText.compare(QString::fromUtf16(kHint), Qt::CaseInsensitive) == 0) {
-        MsgBox(u"星幕秀场"_s, u"请输入房间号"_s, MsgBoxFlags::kIconInformation);
+        MsgBox(ProgramName(), u"请输入房间号"_s, MsgBoxFlags::kIconInformation);
         return Outcome::kNoText;
     }
     if (m_mailbox->running.exchange(true))
         return Outcome::kBusy;
-    std::thread(&CRoomSearch::SearchRoom, roomText, CVeloraConfig::Instance().m_server, m_mailbox)
+    std::thread(&RoomSearch::SearchRoom, roomText, Settings::Instance().m_server, m_mailbox)
         .detach();
     return Outcome::kStarted;
 }
 
-QString CRoomSearch::ObjectPath(const QString& roomText) {
+QString RoomSearch::ObjectPath(const QString& roomText) {
     return u"searchRoom.php?key2="_s + QString::fromLatin1(QUrl::toPercentEncoding(roomText));
 }
 
-std::optional<QString> CRoomSearch::RoomAddress(const QString& replyText) {
-    CXMLOp document;
+std::optional<QString> RoomSearch::RoomAddress(const QString& replyText) {
+    XmlDocument document;
     document.LoadXml(replyText);
     const QDomNode result = document.FindNode(u"Result"_s);
     if (result.isNull())
@@ -75,8 +76,8 @@ std::optional<QString> CRoomSearch::RoomAddress(const QString& replyText) {
     return url.toElement().text();
 }
 
-void CRoomSearch::SearchRoom(const QString& roomText, const QString& host,
-                             const std::shared_ptr<Mailbox>& mailbox) {
+void RoomSearch::SearchRoom(const QString& roomText, const QString& host,
+                            const std::shared_ptr<Mailbox>& mailbox) {
     ExchangeRequest request;
     request.kind = ExchangeKind::RoomSearch;
     request.host = host;

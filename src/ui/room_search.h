@@ -13,9 +13,9 @@
 //
 // The worker never waits for this object: when it is destroyed first, a late result is
 // dropped instead of being posted.
-class CRoomSearch final : public QObject {
+class RoomSearch final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(CRoomSearch)
+    Q_DISABLE_COPY_MOVE(RoomSearch)
 
 public:
     // The room box's hint, which is not a room.
@@ -23,8 +23,8 @@ public:
 
     enum class Outcome { kStarted, kBusy, kNoText };
 
-    explicit CRoomSearch(QObject* receiver, QObject* parent = nullptr);
-    ~CRoomSearch() override;
+    explicit RoomSearch(QObject* receiver, QObject* parent = nullptr);
+    ~RoomSearch() override;
 
     // Starts a search for the text against the configured interface server. An empty text
     // or the hint (in any letter case) asks the user for a room number instead; a text

@@ -1,6 +1,6 @@
 #include "ui/tab_bar.h"
 
-#include "ui/button_item.h"
+#include "ui/tab_button.h"
 
 #include <QWidget>
 
@@ -18,15 +18,15 @@ QPoint RightOf(const QRect& rect, int spacing) {
 
 } // namespace
 
-CTabBar::CTabBar(QWidget* owner)
+TabBar::TabBar(QWidget* owner)
     : m_owner(owner) {}
 
-CTabBar::~CTabBar() {
+TabBar::~TabBar() {
     qDeleteAll(m_buttons);
 }
 
-CButtonItem* CTabBar::AddTabButton(const QString& title, const QSize& size, bool skin, bool close) {
-    auto* button = new CButtonItem(m_owner);
+TabButton* TabBar::AddTabButton(const QString& title, const QSize& size, bool skin, bool close) {
+    auto* button = new TabButton(m_owner);
     const QRect rect(m_next, size);
     button->setObjectName(QString::number(kTabIdBase + m_created));
     button->setText(title);
@@ -52,14 +52,14 @@ CButtonItem* CTabBar::AddTabButton(const QString& title, const QSize& size, bool
     return button;
 }
 
-void CTabBar::SelectTab(int index) {
-    for (CButtonItem* button : std::as_const(m_buttons)) {
+void TabBar::SelectTab(int index) {
+    for (TabButton* button : std::as_const(m_buttons)) {
         button->SetSelected(button->Index() == index);
     }
 }
 
-void CTabBar::SetTabTitle(int index, const QString& title) {
-    for (CButtonItem* button : std::as_const(m_buttons)) {
+void TabBar::SetTabTitle(int index, const QString& title) {
+    for (TabButton* button : std::as_const(m_buttons)) {
         if (button->Index() == index) {
             button->SetTitle(title);
             return;
@@ -67,30 +67,30 @@ void CTabBar::SetTabTitle(int index, const QString& title) {
     }
 }
 
-void CTabBar::SetTabKind(CButtonItem* button, int kind) {
+void TabBar::SetTabKind(TabButton* button, int kind) {
     button->SetKind(kind);
 }
 
-CButtonItem* CTabBar::Button(int index) const {
+TabButton* TabBar::Button(int index) const {
     return index >= 0 && index < m_buttons.size() ? m_buttons.at(index) : nullptr;
 }
 
-bool CTabBar::RemoveTabButton(int index) {
+bool TabBar::RemoveTabButton(int index) {
     if (index < 0 || index >= m_buttons.size()) {
         return false;
     }
-    CButtonItem* button = m_buttons.takeAt(index);
+    TabButton* button = m_buttons.takeAt(index);
     button->hide();
     delete button;
     Replace(index);
     return true;
 }
 
-void CTabBar::Replace(int from) {
+void TabBar::Replace(int from) {
     QPoint place =
         from == 0 ? QPoint(kLeft, kTop) : RightOf(m_buttons.at(from - 1)->Rect(), m_spacing);
     for (int index = from; index < m_buttons.size(); ++index) {
-        CButtonItem* button = m_buttons.at(index);
+        TabButton* button = m_buttons.at(index);
         const QRect rect(place, button->Rect().size());
         button->SetRect(rect);
         button->move(place);

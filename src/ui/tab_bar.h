@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-class CButtonItem;
+class TabButton;
 class QWidget;
 
 // The tab host's row of tab buttons: their order, their places and the running count of
@@ -13,7 +13,7 @@ class QWidget;
 // close button 2200 + n, so identifiers are never reused within a run. Button i belongs to
 // page i of the owner. The owner, parent of the buttons, must outlive the bar; the bar
 // deletes its buttons.
-class CTabBar final {
+class TabBar final {
 public:
     static constexpr int kTabIdBase = 2000;
     static constexpr int kCloseIdBase = 2200;
@@ -21,9 +21,9 @@ public:
     static constexpr int kTop = 0;
     static constexpr int kDefaultSpacing = 3;
 
-    explicit CTabBar(QWidget* owner);
-    ~CTabBar();
-    Q_DISABLE_COPY_MOVE(CTabBar)
+    explicit TabBar(QWidget* owner);
+    ~TabBar();
+    Q_DISABLE_COPY_MOVE(TabBar)
 
     // The horizontal gap between neighbouring buttons, for buttons placed from now on.
     void SetSpacing(int spacing) { m_spacing = spacing; }
@@ -31,19 +31,19 @@ public:
 
     // Appends a hidden button with the title as its text in the next place. With skin it
     // takes the tab image (and its size); with close it gets a close button.
-    CButtonItem* AddTabButton(const QString& title, const QSize& size, bool skin, bool close);
+    TabButton* AddTabButton(const QString& title, const QSize& size, bool skin, bool close);
     // Shows button index in the pressed look and every other one normally.
     void SelectTab(int index);
     // Sets the title of the button with that index; no such button changes nothing.
     void SetTabTitle(int index, const QString& title);
-    void SetTabKind(CButtonItem* button, int kind);
+    void SetTabKind(TabButton* button, int kind);
     // Removes and deletes one button and moves the ones after it left to close the gap;
     // false for an index out of range.
     bool RemoveTabButton(int index);
 
-    const QList<CButtonItem*>& Buttons() const { return m_buttons; }
+    const QList<TabButton*>& Buttons() const { return m_buttons; }
     // The button at that position, or none.
-    CButtonItem* Button(int index) const;
+    TabButton* Button(int index) const;
     // Buttons made so far, including removed ones.
     int CreatedCount() const { return m_created; }
     QPoint NextPosition() const { return m_next; }
@@ -52,7 +52,7 @@ private:
     void Replace(int from);
 
     QWidget* m_owner;
-    QList<CButtonItem*> m_buttons;
+    QList<TabButton*> m_buttons;
     QPoint m_next{kLeft, kTop};
     int m_spacing = kDefaultSpacing;
     quint16 m_created = 0;

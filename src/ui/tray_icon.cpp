@@ -1,6 +1,7 @@
 #include "ui/tray_icon.h"
 
-#include "app/log.h"
+#include "core/log.h"
+#include "core/program_texts.h"
 
 #include <QAction>
 #include <QCursor>
@@ -13,7 +14,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kCompanyName = u"星幕科技"_s;
-const QString kProgramName = u"星幕秀场"_s;
 
 } // namespace
 
@@ -59,7 +59,7 @@ QString TrayIcon::ToolTip() const {
 }
 
 void TrayIcon::ShowStartBalloon() {
-    m_balloonText = kProgramName;
+    m_balloonText = ProgramName();
     ShowBalloon();
 }
 
@@ -77,7 +77,7 @@ void TrayIcon::HideToTray(QWidget& window) {
     }
     window.hide();
     m_balloonTitle = kCompanyName;
-    m_balloonText = kProgramName;
+    m_balloonText = ProgramName();
     ShowBalloon();
 }
 

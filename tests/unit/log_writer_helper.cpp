@@ -1,7 +1,7 @@
 // A stand-in for another running copy of the program, driven by test_log:
 //   log_writer_helper <log path> <text>
 // opens the log, prints "open" or "closed", and writes the text as one stamped line.
-#include "app/log.h"
+#include "core/log.h"
 
 #include <QString>
 
@@ -10,7 +10,7 @@
 int main(int argc, char* argv[]) {
     if (argc != 3)
         return 2;
-    CLog log(QString::fromLocal8Bit(argv[1]));
+    Log log(QString::fromLocal8Bit(argv[1]));
     std::printf("%s\n", log.IsOpen() ? "open" : "closed");
     std::fflush(stdout);
     log.WriteLine(QString::fromLocal8Bit(argv[2]));

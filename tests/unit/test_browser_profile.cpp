@@ -1,7 +1,7 @@
 #include "test_environment.h"
 
 #include "browser/browser_profile.h"
-#include "browser/qn_dhtml_dialog.h"
+#include "browser/html_dialog.h"
 #include "local_http_server.h"
 #include "net/cookie_store.h"
 #include "web_fixture.h"
@@ -74,7 +74,7 @@ private slots:
     void nothingLandsInTheUsersFolders();
 
 private:
-    std::unique_ptr<CQnDHtmlDialog> Load(const QString& path);
+    std::unique_ptr<HtmlDialog> Load(const QString& path);
     QUrl Site(const QString& path) const { return QUrl(m_server.Address(path)); }
 
     std::unique_ptr<TestEnvironment> m_environment;
@@ -125,8 +125,8 @@ void TestBrowserProfile::cleanupTestCase() {
     m_web.reset();
 }
 
-std::unique_ptr<CQnDHtmlDialog> TestBrowserProfile::Load(const QString& path) {
-    auto dialog = std::make_unique<CQnDHtmlDialog>(CImgDlg::Style());
+std::unique_ptr<HtmlDialog> TestBrowserProfile::Load(const QString& path) {
+    auto dialog = std::make_unique<HtmlDialog>(SkinnedDialog::Style());
     dialog->SetCurrentUrl(Site(path).toString());
     dialog->show();
     if (!WebFixture::WaitForLoad(dialog->Page(), Site(path)))
@@ -204,7 +204,7 @@ void TestBrowserProfile::flashPurgeFetchesFresh() {
     QCOMPARE(m_wordMessageFetches.load(), 1);
     QCOMPARE(m_bannerFetches.load(), 1);
 
-    CQnDHtmlDialog::PurgeFlashCache();
+    HtmlDialog::PurgeFlashCache();
     QVERIFY(loadFlashPage());
     QCOMPARE(m_wordMessageFetches.load(), 2);
     QCOMPARE(m_bannerFetches.load(), 1);

@@ -1,6 +1,5 @@
 #include "test_environment.h"
 
-#include "app/url_rules.h"
 #include "browser/element_click.h"
 #include "browser/element_event_table.h"
 #include "browser/flash_cache.h"
@@ -9,7 +8,8 @@
 #include "browser/navigation_decision.h"
 #include "browser/reload_budget.h"
 #include "browser/room_title.h"
-#include "browser/url_parts.h"
+#include "core/url_rules.h"
+#include "net/url_parts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

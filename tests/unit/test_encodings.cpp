@@ -1,4 +1,4 @@
-#include "app/chinese_code.h"
+#include "core/encodings.h"
 #include "test_environment.h"
 
 #include <QtTest>
@@ -80,13 +80,13 @@ void TestEncodings::utf8ToLocal() {
     QFETCH(QByteArray, local);
 
     QByteArray out("left over");
-    CChineseCode().Utf8ToLocal(utf8.constData(), out);
+    Encodings().Utf8ToLocal(utf8.constData(), out);
     QCOMPARE(out, local);
 }
 
 void TestEncodings::utf8ToLocalOfNull() {
     QByteArray out("left over");
-    CChineseCode().Utf8ToLocal(nullptr, out);
+    Encodings().Utf8ToLocal(nullptr, out);
     QVERIFY(out.isEmpty());
 }
 

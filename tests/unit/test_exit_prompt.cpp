@@ -1,6 +1,6 @@
-#include "app/velora_config.h"
+#include "core/settings.h"
 #include "skin/dialog_units.h"
-#include "skin/exit_prompt_dlg.h"
+#include "ui/exit_prompt.h"
 
 #include "skin_fixture.h"
 #include "test_environment.h"
@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Runs the prompt modally and acts on it once it is up.
-int RunPrompt(CExitPromptDlg& dlg, const std::function<void(CExitPromptDlg&)>& act) {
+int RunPrompt(ExitPrompt& dlg, const std::function<void(ExitPrompt&)>& act) {
     QTimer::singleShot(0, &dlg, [&dlg, act] {
         act(dlg);
         if (dlg.isVisible())
@@ -25,7 +25,7 @@ int RunPrompt(CExitPromptDlg& dlg, const std::function<void(CExitPromptDlg&)>& a
     return dlg.exec();
 }
 
-QAbstractButton* Control(const CExitPromptDlg& dlg, const char* id) {
+QAbstractButton* Control(const ExitPrompt& dlg, const char* id) {
     return dlg.findChild<QAbstractButton*>(QLatin1StringView(id));
 }
 
@@ -52,11 +52,11 @@ private:
 };
 
 void TestExitPrompt::init() {
-    m_savedTrayForExit = CVeloraConfig::Instance().m_trayForExit;
+    m_savedTrayForExit = Settings::Instance().m_trayForExit;
 }
 
 void TestExitPrompt::cleanup() {
-    CVeloraConfig::Instance().m_trayForExit = m_savedTrayForExit;
+    Settings::Instance().m_trayForExit = m_savedTrayForExit;
 }
 
 void TestExitPrompt::controls_data() {
@@ -83,7 +83,7 @@ void TestExitPrompt::controls() {
     QFETCH(QString, text);
     QFETCH(QRect, place);
     QFETCH(bool, visible);
-    CExitPromptDlg dlg;
+    ExitPrompt dlg;
     dlg.show();
     QCOMPARE(dlg.windowTitle(), u"星幕秀场-关闭提示"_s);
     QCOMPARE(dlg.ClientRect().size(), DialogUnits::Size(227, 72));
@@ -109,8 +109,8 @@ void TestExitPrompt::initialSelection_data() {
 void TestExitPrompt::initialSelection() {
     QFETCH(int, trayForExit);
     QFETCH(bool, tray);
-    CVeloraConfig::Instance().m_trayForExit = trayForExit;
-    CExitPromptDlg dlg;
+    Settings::Instance().m_trayForExit = trayForExit;
+    ExitPrompt dlg;
     dlg.show();
     QCOMPARE(Control(dlg, "1025")->isChecked(), tray);
     QCOMPARE(Control(dlg, "1026")->isChecked(), !tray);
@@ -136,20 +136,20 @@ void TestExitPrompt::okReadsChoice() {
     QFETCH(bool, tick);
     QFETCH(bool, tray);
     QFETCH(bool, remember);
-    CVeloraConfig::Instance().m_trayForExit = trayForExit;
-    CExitPromptDlg dlg;
-    const int result = RunPrompt(dlg, [&](CExitPromptDlg& shown) {
+    Settings::Instance().m_trayForExit = trayForExit;
+    ExitPrompt dlg;
+    const int result = RunPrompt(dlg, [&](ExitPrompt& shown) {
         if (!choose.isEmpty())
             QTest::mouseClick(shown.findChild<QAbstractButton*>(choose), Qt::LeftButton);
         if (tick)
             QTest::mouseClick(Control(shown, "1027"), Qt::LeftButton);
         QTest::mouseClick(Control(shown, "1"), Qt::LeftButton);
     });
-    QCOMPARE(result, CImgDlg::kIdOk);
+    QCOMPARE(result, SkinnedDialog::kIdOk);
     QCOMPARE(dlg.TrayChosen(), tray);
     QCOMPARE(dlg.QuitChosen(), !tray);
     QCOMPARE(dlg.Remember(), remember);
-    QCOMPARE(CVeloraConfig::Instance().m_trayForExit, trayForExit);
+    QCOMPARE(Settings::Instance().m_trayForExit, trayForExit);
 }
 
 void TestExitPrompt::cancelPaths_data() {
@@ -163,9 +163,9 @@ void TestExitPrompt::cancelPaths() {
     QFETCH(QString, how);
     SkinFixture skin;
     skin.WriteCaptionButton(u"closebtn.png"_s, Qt::red, Qt::green, Qt::blue, Qt::black);
-    CVeloraConfig::Instance().m_trayForExit = 1;
-    CExitPromptDlg dlg;
-    const int result = RunPrompt(dlg, [&](CExitPromptDlg& shown) {
+    Settings::Instance().m_trayForExit = 1;
+    ExitPrompt dlg;
+    const int result = RunPrompt(dlg, [&](ExitPrompt& shown) {
         // A changed choice that Cancel must not report.
         QTest::mouseClick(Control(shown, "1026"), Qt::LeftButton);
         QTest::mouseClick(Control(shown, "1027"), Qt::LeftButton);
@@ -174,17 +174,17 @@ void TestExitPrompt::cancelPaths() {
         } else if (how == u"escape") {
             QTest::keyClick(&shown, Qt::Key_Escape);
         } else {
-            const QPoint close = shown.ButtonRect(CImgDlg::kHitClose).center();
+            const QPoint close = shown.ButtonRect(SkinnedDialog::kHitClose).center();
             QCOMPARE(Shot(shown).pixelColor(close), QColor(Qt::red));
             SendMouse(shown, QEvent::MouseButtonPress, close, Qt::LeftButton, Qt::LeftButton);
             SendMouse(shown, QEvent::MouseButtonRelease, close, Qt::LeftButton, Qt::NoButton);
         }
     });
-    QCOMPARE(result, CImgDlg::kIdCancel);
+    QCOMPARE(result, SkinnedDialog::kIdCancel);
     QVERIFY(dlg.TrayChosen());
     QVERIFY(!dlg.QuitChosen());
     QVERIFY(!dlg.Remember());
-    QCOMPARE(CVeloraConfig::Instance().m_trayForExit, 1);
+    QCOMPARE(Settings::Instance().m_trayForExit, 1);
 }
 
 VELORA_TEST_MAIN(TestExitPrompt)

@@ -1,8 +1,8 @@
 #include "test_environment.h"
 
-#include "app/keychain_credential_store.h"
-#include "app/password_scrambler.h"
-#include "app/velora_config.h"
+#include "core/keychain_credential_store.h"
+#include "core/password_scrambler.h"
+#include "core/settings.h"
 #include "deployment.h"
 #include "platform/private_profile.h"
 
@@ -98,7 +98,7 @@ void TestKeychainStore::rememberedPasswordLivesInTheStore() {
         QSKIP("needs the Secret Service of with_keyring.sh");
     const QString path = m_dir.filePath(u"Velora.ini"_s);
     const auto store = std::make_shared<KeychainCredentialStore>();
-    CVeloraConfig config;
+    Settings config;
     config.SetFilePath(path);
     config.SetCredentialStore(store);
     config.m_rememberPass = 1;
@@ -109,7 +109,7 @@ void TestKeychainStore::rememberedPasswordLivesInTheStore() {
     QCOMPARE(PrivateProfile::ReadString(u"AotuLogin"_s, u"Password"_s, u"<none>"_s, path),
              QString());
     QCOMPARE(LookUpWithSecretTool(u"carol"_s), u"keyring-Pw"_s);
-    CVeloraConfig loaded;
+    Settings loaded;
     loaded.SetFilePath(path);
     loaded.SetCredentialStore(store);
     loaded.Load();
@@ -126,7 +126,7 @@ void TestKeychainStore::missingBusIsUnavailable() {
 
     // The settings then keep the password, scrambled.
     const QString path = m_dir.filePath(u"Velora.ini"_s);
-    CVeloraConfig config;
+    Settings config;
     config.SetFilePath(path);
     config.SetCredentialStore(std::make_shared<KeychainCredentialStore>());
     config.m_userName = u"dave"_s;

@@ -1,4 +1,4 @@
-#include "app/log.h"
+#include "core/log.h"
 #include "test_environment.h"
 
 #include <QDateTime>
@@ -85,7 +85,7 @@ void TestLog::writeLine() {
     QFETCH(QByteArray, expectedAfterStamp);
 
     {
-        CLog log(LogPath());
+        Log log(LogPath());
         QVERIFY(log.IsOpen());
         QCOMPARE(log.WriteLine(text, withTimeStamp), 1);
     }
@@ -104,7 +104,7 @@ void TestLog::writeLine() {
 void TestLog::banner() {
     const QString stars(52, u'*');
     {
-        CLog log(LogPath());
+        Log log(LogPath());
         QCOMPARE(log.WriteBanner(stars), 1);
     }
     QCOMPARE(ReadAll(LogPath()), QByteArray("\r\n" + stars.toLatin1() + "\r\n"));
@@ -113,7 +113,7 @@ void TestLog::banner() {
 void TestLog::appendsToEarlierRuns() {
     WriteFile(LogPath(), "earlier run\r\n");
     {
-        CLog log(LogPath());
+        Log log(LogPath());
         QCOMPARE(log.WriteLine(u"first"_s, false), 1);
         QCOMPARE(log.WriteLine(u"second"_s, false), 1);
     }
@@ -126,11 +126,11 @@ void TestLog::sizeRuleAtClose_data() {
     QTest::addColumn<bool>("kept");
 
     QTest::newRow("new file") << qint64(0) << QString() << true;
-    QTest::newRow("exactly the limit") << CLog::kMaxSize << QString() << true;
-    QTest::newRow("one byte over") << CLog::kMaxSize + 1 << QString() << false;
+    QTest::newRow("exactly the limit") << Log::kMaxSize << QString() << true;
+    QTest::newRow("one byte over") << Log::kMaxSize + 1 << QString() << false;
     // "x\r\n" takes a file of limit - 2 bytes one byte over: the size counts at close.
-    QTest::newRow("grown over while open") << CLog::kMaxSize - 2 << u"x"_s << false;
-    QTest::newRow("grown to the limit while open") << CLog::kMaxSize - 3 << u"x"_s << true;
+    QTest::newRow("grown over while open") << Log::kMaxSize - 2 << u"x"_s << false;
+    QTest::newRow("grown to the limit while open") << Log::kMaxSize - 3 << u"x"_s << true;
 }
 
 void TestLog::sizeRuleAtClose() {
@@ -144,7 +144,7 @@ void TestLog::sizeRuleAtClose() {
         QVERIFY(file.resize(initialSize));
     }
     {
-        CLog log(LogPath());
+        Log log(LogPath());
         QVERIFY(log.IsOpen());
         if (!lineWritten.isEmpty())
             QCOMPARE(log.WriteLine(lineWritten, false), 1);
@@ -164,7 +164,7 @@ void TestLog::unopenedLogWritesNothing() {
     QFETCH(Obstacle, obstacle);
 
     QString path = LogPath();
-    std::unique_ptr<CLog> holder;
+    std::unique_ptr<Log> holder;
     switch (obstacle) {
     case Obstacle::FileInTheWay:
         WriteFile(m_dir->filePath(u"plain"_s), "not a folder");
@@ -177,15 +177,15 @@ void TestLog::unopenedLogWritesNothing() {
             QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         break;
     case Obstacle::HeldByAnotherLog:
-        holder = std::make_unique<CLog>(path);
+        holder = std::make_unique<Log>(path);
         QVERIFY(holder->IsOpen());
         break;
     }
 
     {
-        CLog log(path);
+        Log log(path);
         QVERIFY(!log.IsOpen());
-        CLog::Install(&log);
+        Log::Install(&log);
         QCOMPARE(log.WriteLine(u"lost"_s), 0);
         QCOMPARE(log.WriteBanner(u"lost"_s), 0);
         QCOMPARE(WriteLine(u"lost"_s), 0);
@@ -202,18 +202,18 @@ void TestLog::unopenedLogWritesNothing() {
 }
 
 void TestLog::freeFunctionsWriteToInstalledLog() {
-    QCOMPARE(CLog::Installed(), nullptr);
+    QCOMPARE(Log::Installed(), nullptr);
     QCOMPARE(WriteLine(u"nowhere"_s), 0);
     QCOMPARE(WriteBanner(u"nowhere"_s), 0);
     {
-        CLog log(LogPath());
-        CLog::Install(&log);
-        QCOMPARE(CLog::Installed(), &log);
+        Log log(LogPath());
+        Log::Install(&log);
+        QCOMPARE(Log::Installed(), &log);
         QCOMPARE(WriteBanner(u"*"_s), 1);
         QCOMPARE(WriteLine(u"installed"_s, false), 1);
     }
     // A destroyed log must not stay installed.
-    QCOMPARE(CLog::Installed(), nullptr);
+    QCOMPARE(Log::Installed(), nullptr);
     QCOMPARE(WriteLine(u"after"_s), 0);
     QCOMPARE(ReadAll(LogPath()), QByteArray("\r\n*\r\ninstalled\r\n"));
 }
@@ -223,7 +223,7 @@ void TestLog::linesFromTwoThreadsStayWhole() {
     constexpr int kLinesEach = 2000;
     const QString padding(120, u'x');
     {
-        CLog log(LogPath());
+        Log log(LogPath());
         auto writeLines = [&log, &padding](int thread) {
             for (int i = 0; i < kLinesEach; ++i)
                 log.WriteLine(u"T%1 %2 "_s.arg(thread).arg(i) + padding);
@@ -262,7 +262,7 @@ void TestLog::secondProcessCannotWriteWhileLogIsHeld() {
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };
 
-    auto held = std::make_unique<CLog>(LogPath());
+    auto held = std::make_unique<Log>(LogPath());
     QVERIFY(held->IsOpen());
     QCOMPARE(runOtherCopy(u"while held"_s), u"closed"_s);
     QCOMPARE(held->WriteLine(u"holder"_s, false), 1);

@@ -1,7 +1,7 @@
 #include "test_environment.h"
 
-#include "app/url_rules.h"
-#include "app/velora_config.h"
+#include "core/settings.h"
+#include "core/url_rules.h"
 #include "local_http_server.h"
 #include "log_capture.h"
 #include "net/cookie_store.h"
@@ -65,7 +65,7 @@ const QString kRemembered = u"zHANG星"_s;
 const QString kPassword = u"secret"_s;
 
 void RememberLogin() {
-    CVeloraConfig& config = CVeloraConfig::Instance();
+    Settings& config = Settings::Instance();
     config.m_aotuLogin = 1;
     config.m_rememberPass = 1;
     config.m_userName = kRemembered;
@@ -73,13 +73,13 @@ void RememberLogin() {
 }
 
 bool LoginIsRemembered() {
-    const CVeloraConfig& config = CVeloraConfig::Instance();
+    const Settings& config = Settings::Instance();
     return config.m_aotuLogin == 1 && config.m_rememberPass == 1 &&
            config.m_userName == kRemembered && config.m_password == kPassword;
 }
 
 bool LoginIsForgotten() {
-    const CVeloraConfig& config = CVeloraConfig::Instance();
+    const Settings& config = Settings::Instance();
     return config.m_aotuLogin == 0 && config.m_rememberPass == 0 && config.m_userName.isEmpty() &&
            config.m_password.isEmpty();
 }

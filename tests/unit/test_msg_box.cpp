@@ -1,5 +1,5 @@
+#include "skin/message_box_dialog.h"
 #include "skin/msg_box.h"
-#include "skin/msg_box_dlg.h"
 #include "skin/msg_box_seam.h"
 
 #include "skin_fixture.h"
@@ -18,13 +18,13 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Acts on the next message box as soon as it is up, from inside its event loop.
-void WhenBoxShows(const std::function<void(CMsgBoxDlg&)>& act) {
+void WhenBoxShows(const std::function<void(MessageBoxDialog&)>& act) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
         const QList<QWidget*> windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            auto* box = qobject_cast<CMsgBoxDlg*>(window);
+            auto* box = qobject_cast<MessageBoxDialog*>(window);
             if (box && box->isVisible()) {
                 timer->stop();
                 timer->deleteLater();
@@ -37,7 +37,7 @@ void WhenBoxShows(const std::function<void(CMsgBoxDlg&)>& act) {
 }
 
 // Object names of the shown buttons, left to right.
-QStringList VisibleButtons(const CMsgBoxDlg& box) {
+QStringList VisibleButtons(const MessageBoxDialog& box) {
     QList<QPushButton*> buttons = box.findChildren<QPushButton*>();
     buttons.removeIf([](const QPushButton* button) { return !button->isVisible(); });
     std::sort(buttons.begin(), buttons.end(),
@@ -48,12 +48,12 @@ QStringList VisibleButtons(const CMsgBoxDlg& box) {
     return names;
 }
 
-QPushButton* ButtonOf(const CMsgBoxDlg& box, const QString& id) {
+QPushButton* ButtonOf(const MessageBoxDialog& box, const QString& id) {
     return box.findChild<QPushButton*>(id);
 }
 
 // Clicks a shown button; without one it ends the box, so a failing test cannot hang.
-void Click(CMsgBoxDlg& box, const QString& id) {
+void Click(MessageBoxDialog& box, const QString& id) {
     if (QPushButton* button = ButtonOf(box, id); button && button->isVisible())
         QTest::mouseClick(button, Qt::LeftButton);
     else
@@ -134,7 +134,7 @@ void TestMsgBox::results() {
     QFETCH(QString, action);
     QFETCH(int, result);
     QStringList shown;
-    WhenBoxShows([&](CMsgBoxDlg& box) {
+    WhenBoxShows([&](MessageBoxDialog& box) {
         shown = VisibleButtons(box);
         if (action != u"enter") {
             Click(box, action);
@@ -151,7 +151,7 @@ void TestMsgBox::results() {
 
 void TestMsgBox::escapeDoesNothing() {
     bool stayed = false;
-    WhenBoxShows([&](CMsgBoxDlg& box) {
+    WhenBoxShows([&](MessageBoxDialog& box) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &box,
                         Qt::Key_Escape);
         QTest::keyClick(&box, Qt::Key_Escape);
@@ -178,9 +178,9 @@ void TestMsgBox::closeCommand() {
     QFETCH(bool, closes);
     bool closeEnabled = false;
     bool stayed = false;
-    WhenBoxShows([&](CMsgBoxDlg& box) {
+    WhenBoxShows([&](MessageBoxDialog& box) {
         closeEnabled = box.IsCloseEnabled();
-        box.SendSysCommand(CImgDlg::kScClose);
+        box.SendSysCommand(SkinnedDialog::kScClose);
         box.close();
         stayed = box.isVisible();
         if (stayed)
@@ -212,7 +212,7 @@ void TestMsgBox::captionFromActiveWindow() {
     QString shownTitle;
     bool ownerBlocked = false;
     QPoint boxCentre;
-    WhenBoxShows([&](CMsgBoxDlg& box) {
+    WhenBoxShows([&](MessageBoxDialog& box) {
         shownTitle = box.windowTitle();
         ownerBlocked = QApplication::activeModalWidget() == &box && box.parentWidget() == &owner;
         boxCentre = box.geometry().center();
@@ -236,11 +236,13 @@ void TestMsgBox::fromWorkerThread() {
     QFETCH(QString, button);
     QFETCH(int, result);
     int answer = -1;
-    std::unique_ptr<QThread> worker(
-        QThread::create([&answer] { answer = MsgBox(u"星幕秀场"_s, u"没有找到该房间"_s, 65); }));
+    std::unique_ptr<QThread> worker(QThread::create([&answer] {
+        answer = MsgBox(u"星幕秀场"_s, u"没有找到该房间"_s,
+                        MsgBoxFlags::kOkCancel | MsgBoxFlags::kIconInformation);
+    }));
     bool onInterfaceThread = false;
     bool blocksNothing = false;
-    WhenBoxShows([&](CMsgBoxDlg& box) {
+    WhenBoxShows([&](MessageBoxDialog& box) {
         onInterfaceThread = box.thread() == qApp->thread();
         blocksNothing = !box.parentWidget() && !QApplication::activeModalWidget();
         Click(box, button);
@@ -254,7 +256,8 @@ void TestMsgBox::fromWorkerThread() {
 
 void TestMsgBox::queuedAnswerShowsNothing() {
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kYes);
-    QCOMPARE(MsgBox(u"星幕秀场"_s, u"question"_s, 36), MsgBoxResult::kYes);
+    QCOMPARE(MsgBox(u"星幕秀场"_s, u"question"_s, MsgBoxFlags::kYesNo | MsgBoxFlags::kIconQuestion),
+             MsgBoxResult::kYes);
     const QList<MsgBoxSeam::Shown> shown = MsgBoxSeam::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, u"question"_s);
@@ -280,7 +283,7 @@ void TestMsgBox::textPlacement() {
     QFETCH(unsigned, flags);
     QFETCH(bool, icon);
     QFETCH(int, drop);
-    CMsgBoxDlg box;
+    MessageBoxDialog box;
     box.SetMessage(u"caption"_s, text, flags);
     box.show();
     const auto* label = box.findChild<QLabel*>(u"1068"_s);
@@ -316,7 +319,7 @@ void TestMsgBox::widthFromFirstCharacters() {
     QFETCH(QString, text);
     QFETCH(QString, measured);
     QFETCH(bool, narrowerThanLastLine);
-    CMsgBoxDlg box;
+    MessageBoxDialog box;
     box.SetMessage(u"caption"_s, text, MsgBoxFlags::kOk);
     box.show();
     const QFontMetrics metrics(QApplication::font());
@@ -345,7 +348,7 @@ void TestMsgBox::buttonRow() {
     QFETCH(unsigned, flags);
     QFETCH(int, width);
     QFETCH(QList<int>, offsets);
-    CMsgBoxDlg box;
+    MessageBoxDialog box;
     box.SetMessage(u"caption"_s, u"a"_s, flags);
     box.show();
     QCOMPARE(box.width(), width);
@@ -362,7 +365,7 @@ void TestMsgBox::buttonRow() {
 }
 
 void TestMsgBox::noButtonSetKeepsTemplate() {
-    CMsgBoxDlg box;
+    MessageBoxDialog box;
     box.SetMessage(u"caption"_s, u"a"_s, 7);
     box.show();
     QCOMPARE(VisibleButtons(box).size(), 7);
@@ -374,13 +377,13 @@ void TestMsgBox::noCloseButton() {
     SkinFixture skin;
     const QColor closeColor(250, 0, 0);
     skin.WriteCaptionButton(u"closebtn.png"_s, closeColor, closeColor, closeColor, closeColor);
-    CMsgBoxDlg box;
+    MessageBoxDialog box;
     box.SetMessage(u"caption"_s, u"text"_s, MsgBoxFlags::kOkCancel);
     box.show();
     const QImage shot = Shot(box);
-    const QRect close = box.ButtonRect(CImgDlg::kHitClose);
+    const QRect close = box.ButtonRect(SkinnedDialog::kHitClose);
     QVERIFY(shot.pixelColor(close.center()) != closeColor);
-    QCOMPARE(box.HitTest(close.center()), CImgDlg::kHitCaption);
+    QCOMPARE(box.HitTest(close.center()), SkinnedDialog::kHitCaption);
 }
 
 VELORA_TEST_MAIN(TestMsgBox)

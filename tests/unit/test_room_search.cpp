@@ -1,11 +1,11 @@
 #include "test_environment.h"
 
-#include "app/velora_config.h"
+#include "browser/private_messages.h"
+#include "core/settings.h"
 #include "local_http_server.h"
 #include "log_capture.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
-#include "ui/private_messages.h"
 #include "ui/room_search.h"
 
 #include <QMutex>
@@ -64,7 +64,7 @@ private slots:
 
 private:
     void StartServer(int status, const QByteArray& body);
-    void WaitForIdle(const CRoomSearch& search);
+    void WaitForIdle(const RoomSearch& search);
 
     std::unique_ptr<LocalHttpServer> m_server;
     QMutex m_queriesMutex;
@@ -93,10 +93,10 @@ void TestRoomSearch::StartServer(int status, const QByteArray& body) {
         response.set_content(body.toStdString(), "text/xml");
     });
     QVERIFY(m_server->Start());
-    CVeloraConfig::Instance().m_server = m_server->Host();
+    Settings::Instance().m_server = m_server->Host();
 }
 
-void TestRoomSearch::WaitForIdle(const CRoomSearch& search) {
+void TestRoomSearch::WaitForIdle(const RoomSearch& search) {
     QTRY_VERIFY_WITH_TIMEOUT(!search.IsRunning(), 20000);
 }
 
@@ -114,7 +114,7 @@ void TestRoomSearch::objectPathCarriesTheTextIntact_data() {
 void TestRoomSearch::objectPathCarriesTheTextIntact() {
     QFETCH(QString, text);
     QFETCH(QString, path);
-    QCOMPARE(CRoomSearch::ObjectPath(text), path);
+    QCOMPARE(RoomSearch::ObjectPath(text), path);
 }
 
 void TestRoomSearch::roomAddressOfReplies_data() {
@@ -135,7 +135,7 @@ void TestRoomSearch::roomAddressOfReplies_data() {
 void TestRoomSearch::roomAddressOfReplies() {
     QFETCH(QString, reply);
     QFETCH(QString, address);
-    const auto found = CRoomSearch::RoomAddress(reply);
+    const auto found = RoomSearch::RoomAddress(reply);
     QCOMPARE(found.has_value(), !address.isEmpty());
     if (found)
         QCOMPARE(*found, address);
@@ -144,16 +144,16 @@ void TestRoomSearch::roomAddressOfReplies() {
 void TestRoomSearch::noTextAsksForARoomNumber_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
-    QTest::newRow("hint") << QString::fromUtf16(CRoomSearch::kHint);
+    QTest::newRow("hint") << QString::fromUtf16(RoomSearch::kHint);
 }
 
 void TestRoomSearch::noTextAsksForARoomNumber() {
     QFETCH(QString, text);
     StartServer(200, kRoomReply);
     RequestSink sink;
-    CRoomSearch search(&sink);
+    RoomSearch search(&sink);
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
-    QCOMPARE(search.Start(text), CRoomSearch::Outcome::kNoText);
+    QCOMPARE(search.Start(text), RoomSearch::Outcome::kNoText);
     QVERIFY(!search.IsRunning());
     const auto shown = MsgBoxSeam::TakeShown();
     QCOMPARE(shown.size(), 1);
@@ -166,8 +166,8 @@ void TestRoomSearch::noTextAsksForARoomNumber() {
 void TestRoomSearch::foundRoomIsPostedToTheReceiver() {
     StartServer(200, kRoomReply);
     RequestSink sink;
-    CRoomSearch search(&sink);
-    QCOMPARE(search.Start(u"小鱼 & 8123"_s), CRoomSearch::Outcome::kStarted);
+    RoomSearch search(&sink);
+    QCOMPARE(search.Start(u"小鱼 & 8123"_s), RoomSearch::Outcome::kStarted);
     QTRY_COMPARE_WITH_TIMEOUT(sink.addresses, QStringList{u"http://site/room/8123"_s}, 20000);
     QCOMPARE(sink.classCodes, QList<int>{1});
     WaitForIdle(search);
@@ -194,9 +194,9 @@ void TestRoomSearch::repliesWithoutARoom() {
     LogCapture log;
     StartServer(status, body);
     RequestSink sink;
-    CRoomSearch search(&sink);
+    RoomSearch search(&sink);
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
-    QCOMPARE(search.Start(u"8123"_s), CRoomSearch::Outcome::kStarted);
+    QCOMPARE(search.Start(u"8123"_s), RoomSearch::Outcome::kStarted);
     WaitForIdle(search);
     QCoreApplication::processEvents();
     QVERIFY(sink.addresses.isEmpty());
@@ -225,12 +225,12 @@ void TestRoomSearch::secondSearchWhileOneRunsIsIgnored() {
             response.set_content(kRoomReply.toStdString(), "text/xml");
         });
     QVERIFY(m_server->Start());
-    CVeloraConfig::Instance().m_server = m_server->Host();
+    Settings::Instance().m_server = m_server->Host();
 
     RequestSink sink;
-    CRoomSearch search(&sink);
-    QCOMPARE(search.Start(u"1"_s), CRoomSearch::Outcome::kStarted);
-    QCOMPARE(search.Start(u"2"_s), CRoomSearch::Outcome::kBusy);
+    RoomSearch search(&sink);
+    QCOMPARE(search.Start(u"1"_s), RoomSearch::Outcome::kStarted);
+    QCOMPARE(search.Start(u"2"_s), RoomSearch::Outcome::kBusy);
     QTRY_COMPARE_WITH_TIMEOUT(m_queries.size(), 1, 20000);
     {
         std::lock_guard lock(gateMutex);
@@ -240,7 +240,7 @@ void TestRoomSearch::secondSearchWhileOneRunsIsIgnored() {
     QTRY_COMPARE_WITH_TIMEOUT(sink.addresses.size(), 1, 20000);
     WaitForIdle(search);
     QCOMPARE(m_queries, QStringList{u"1"_s});
-    QCOMPARE(search.Start(u"3"_s), CRoomSearch::Outcome::kStarted);
+    QCOMPARE(search.Start(u"3"_s), RoomSearch::Outcome::kStarted);
     QTRY_COMPARE_WITH_TIMEOUT(sink.addresses.size(), 2, 20000);
     WaitForIdle(search);
 }
@@ -258,11 +258,11 @@ void TestRoomSearch::resultAfterTheSearchObjectIsGoneIsDropped() {
                                answered = true;
                            });
     QVERIFY(m_server->Start());
-    CVeloraConfig::Instance().m_server = m_server->Host();
+    Settings::Instance().m_server = m_server->Host();
 
     auto sink = std::make_unique<RequestSink>();
-    auto search = std::make_unique<CRoomSearch>(sink.get());
-    QCOMPARE(search->Start(u"1"_s), CRoomSearch::Outcome::kStarted);
+    auto search = std::make_unique<RoomSearch>(sink.get());
+    QCOMPARE(search->Start(u"1"_s), RoomSearch::Outcome::kStarted);
     search.reset();
     sink.reset();
     {
@@ -274,8 +274,8 @@ void TestRoomSearch::resultAfterTheSearchObjectIsGoneIsDropped() {
     // The worker posts nothing to the receiver it was given: a post to the deleted sink would
     // crash the event loop here.
     RequestSink other;
-    CRoomSearch probe(&other);
-    QCOMPARE(probe.Start(u"2"_s), CRoomSearch::Outcome::kStarted);
+    RoomSearch probe(&other);
+    QCOMPARE(probe.Start(u"2"_s), RoomSearch::Outcome::kStarted);
     QTRY_COMPARE_WITH_TIMEOUT(other.addresses.size(), 1, 20000);
     WaitForIdle(probe);
 }

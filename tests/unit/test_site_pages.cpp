@@ -1,9 +1,9 @@
 #include "test_environment.h"
 
-#include "app/url_rules.h"
-#include "browser/login_dlg.h"
+#include "core/url_rules.h"
 #include "local_http_server.h"
 #include "site_pages.h"
+#include "ui/login_dialog.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -120,7 +120,7 @@ void TestSitePages::loginAnswers() {
         QCOMPARE(location, QString::fromStdString(Home() + "/loginok.php"));
     } else {
         QVERIFY(location.startsWith(QString::fromStdString(Home() + "/loginerr.php?")));
-        QCOMPARE(CLoginDlg::FailureMessage(location), message);
+        QCOMPARE(LoginDialog::FailureMessage(location), message);
     }
 }
 
@@ -129,7 +129,7 @@ void TestSitePages::guestLoginLandsOnTheHomePageRoot() {
 
     QCOMPARE(answer.status, 302);
     QVERIFY(answer.cookie.startsWith(u"_mxuser=nologin;"_s));
-    QVERIFY(CLoginDlg::IsHomePageRoot(answer.location));
+    QVERIFY(LoginDialog::IsHomePageRoot(answer.location));
 }
 
 void TestSitePages::heldBackAnswersGoWhenThePagesClose() {

@@ -1,6 +1,6 @@
-#include "skin/img_edit.h"
-#include "skin/img_static.h"
-#include "skin/label.h"
+#include "skin/flat_line_edit.h"
+#include "skin/plain_label.h"
+#include "skin/transparent_text.h"
 
 #include "skin_fixture.h"
 #include "test_environment.h"
@@ -78,7 +78,7 @@ void TestSkinControls::editBorder() {
     Backdrop backdrop;
     auto* other = new QLineEdit(&backdrop.window);
     other->move(10, 100);
-    auto* edit = new CImgEdit(&backdrop.window);
+    auto* edit = new FlatLineEdit(&backdrop.window);
     edit->setGeometry(10, 10, 120, 24);
     backdrop.window.show();
     backdrop.window.activateWindow();
@@ -88,7 +88,8 @@ void TestSkinControls::editBorder() {
 
     const QImage shot = Shot(*edit);
     const QColor base = edit->palette().color(QPalette::Base);
-    const QColor frame = focused ? Blend(CImgEdit::kFocusColor, base) : CImgEdit::kBorderColor;
+    const QColor frame =
+        focused ? Blend(FlatLineEdit::kFocusColor, base) : FlatLineEdit::kBorderColor;
     for (const QPoint& point : {QPoint(0, 0), QPoint(1, 1), QPoint(60, 0), QPoint(60, 1),
                                 QPoint(119, 23), QPoint(118, 12), QPoint(0, 12)}) {
         QVERIFY2(
@@ -108,7 +109,7 @@ void TestSkinControls::staticAlignment_data() {
 void TestSkinControls::staticAlignment() {
     QFETCH(int, alignment);
     Backdrop backdrop;
-    auto* label = new CImgStatic(&backdrop.window);
+    auto* label = new TransparentText(&backdrop.window);
     label->setGeometry(20, 20, 200, 40);
     label->setText(u"错误：网络"_s);
     label->setAlignment(Qt::Alignment(alignment));
@@ -134,7 +135,7 @@ void TestSkinControls::staticAlignment() {
 
 void TestSkinControls::staticWrapsCentred() {
     Backdrop backdrop;
-    auto* label = new CImgStatic(&backdrop.window);
+    auto* label = new TransparentText(&backdrop.window);
     label->setGeometry(20, 20, 80, 150);
     label->setAlignment(Qt::AlignHCenter);
     label->setText(u"网络连接失败，请检查您的网络设置后重试"_s);
@@ -150,7 +151,7 @@ void TestSkinControls::staticWrapsCentred() {
 
 void TestSkinControls::staticTextChangeLeavesNoTrace() {
     Backdrop backdrop;
-    auto* label = new CImgStatic(&backdrop.window);
+    auto* label = new TransparentText(&backdrop.window);
     label->setGeometry(20, 20, 250, 30);
     label->setText(u"正在检查网络连接，请稍候……"_s);
     backdrop.window.show();
@@ -172,7 +173,7 @@ void TestSkinControls::staticLinkFont_data() {
 void TestSkinControls::staticLinkFont() {
     QFETCH(bool, underline);
     QFETCH(int, cursor);
-    CImgStatic label;
+    TransparentText label;
     QFont font(u"宋体"_s);
     font.setPixelSize(14);
     font.setUnderline(underline);
@@ -184,11 +185,11 @@ void TestSkinControls::staticLinkFont() {
 
 void TestSkinControls::staticClicked() {
     Backdrop backdrop;
-    auto* label = new CImgStatic(&backdrop.window);
+    auto* label = new TransparentText(&backdrop.window);
     label->setGeometry(20, 20, 60, 30);
     label->setText(u"重试"_s);
     backdrop.window.show();
-    QSignalSpy clicks(label, &CImgStatic::clicked);
+    QSignalSpy clicks(label, &TransparentText::clicked);
     QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 10));
     QCOMPARE(clicks.count(), 1);
     QTest::mouseClick(label, Qt::RightButton, {}, QPoint(10, 10));
@@ -197,7 +198,7 @@ void TestSkinControls::staticClicked() {
 
 void TestSkinControls::labelColoursAndPlainText() {
     Backdrop backdrop;
-    auto* label = new CLabel(&backdrop.window);
+    auto* label = new PlainLabel(&backdrop.window);
     const QPalette system = QApplication::palette();
     QCOMPARE(label->TextColor(), system.color(QPalette::WindowText));
     QCOMPARE(label->BackgroundColor(), system.color(QPalette::Button));

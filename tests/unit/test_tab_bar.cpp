@@ -1,11 +1,11 @@
 #include "test_environment.h"
 
-#include "skin/img_static.h"
+#include "browser/private_messages.h"
+#include "skin/transparent_text.h"
 #include "skin_fixture.h"
-#include "ui/button_item.h"
-#include "ui/copy_dlg.h"
-#include "ui/private_messages.h"
+#include "ui/copy_popup.h"
 #include "ui/tab_bar.h"
+#include "ui/tab_button.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -50,25 +50,25 @@ protected:
     }
 };
 
-QList<int> Lefts(const CTabBar& bar) {
+QList<int> Lefts(const TabBar& bar) {
     QList<int> lefts;
-    for (const CButtonItem* button : bar.Buttons()) {
+    for (const TabButton* button : bar.Buttons()) {
         lefts.append(button->x());
     }
     return lefts;
 }
 
-QStringList Names(const CTabBar& bar) {
+QStringList Names(const TabBar& bar) {
     QStringList names;
-    for (const CButtonItem* button : bar.Buttons()) {
+    for (const TabButton* button : bar.Buttons()) {
         names.append(button->objectName());
     }
     return names;
 }
 
-QList<int> Indexes(const CTabBar& bar) {
+QList<int> Indexes(const TabBar& bar) {
     QList<int> indexes;
-    for (const CButtonItem* button : bar.Buttons()) {
+    for (const TabButton* button : bar.Buttons()) {
         indexes.append(button->Index());
     }
     return indexes;
@@ -122,7 +122,7 @@ private slots:
 private:
     std::unique_ptr<SkinFixture> m_skin;
     std::unique_ptr<Owner> m_owner;
-    std::unique_ptr<CTabBar> m_bar;
+    std::unique_ptr<TabBar> m_bar;
 };
 
 void TestTabBar::init() {
@@ -130,7 +130,7 @@ void TestTabBar::init() {
     m_skin->WriteStrip(u"tabbnt.png"_s, kTabSize, {kNormal, kHover, kPressed});
     m_skin->WriteStrip(u"minClosebtn.png"_s, QSize(15, 14), {Qt::black, Qt::gray, Qt::darkGray});
     m_owner = std::make_unique<Owner>();
-    m_bar = std::make_unique<CTabBar>(m_owner.get());
+    m_bar = std::make_unique<TabBar>(m_owner.get());
 }
 
 void TestTabBar::cleanup() {
@@ -141,8 +141,8 @@ void TestTabBar::cleanup() {
 
 void TestTabBar::addsHiddenSkinnedButtons() {
     m_owner->show();
-    CButtonItem* hall = m_bar->AddTabButton(u"秀场直播大厅"_s, kTabSize, true, false);
-    CButtonItem* room = m_bar->AddTabButton(u"加载中..."_s, kTabSize, true, true);
+    TabButton* hall = m_bar->AddTabButton(u"秀场直播大厅"_s, kTabSize, true, false);
+    TabButton* room = m_bar->AddTabButton(u"加载中..."_s, kTabSize, true, true);
     QVERIFY(hall && room);
 
     QVERIFY(!hall->isVisible());
@@ -151,7 +151,7 @@ void TestTabBar::addsHiddenSkinnedButtons() {
     QCOMPARE(hall->text(), u"秀场直播大厅"_s);
     // The title is the page's; only the shown text is set on creation.
     QVERIFY(hall->Title().isEmpty());
-    QCOMPARE(hall->Kind(), CButtonItem::kNoKind);
+    QCOMPARE(hall->Kind(), TabButton::kNoKind);
     QCOMPARE(hall->size(), kTabSize);
     QCOMPARE(hall->TextRect(), QRect(21, 2, 98, 16));
 
@@ -182,8 +182,8 @@ void TestTabBar::placesButtonsSideBySide() {
     }
     QCOMPARE(Lefts(*m_bar), lefts);
     QCOMPARE(Indexes(*m_bar), QList<int>({0, 1, 2}));
-    for (const CButtonItem* button : m_bar->Buttons()) {
-        QCOMPARE(button->y(), CTabBar::kTop);
+    for (const TabButton* button : m_bar->Buttons()) {
+        QCOMPARE(button->y(), TabBar::kTop);
         QCOMPARE(button->Rect(), button->geometry());
     }
     const int step = kTabSize.width() + m_bar->Spacing();
@@ -200,12 +200,12 @@ void TestTabBar::identifiersAreNeverReused() {
 
     QVERIFY(m_bar->RemoveTabButton(3));
     QVERIFY(m_bar->RemoveTabButton(1));
-    CButtonItem* added = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    TabButton* added = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
     QCOMPARE(added->objectName(), u"2004"_s);
     QCOMPARE(added->CloseButton()->objectName(), u"2204"_s);
     QCOMPARE(Names(*m_bar), QStringList({u"2000"_s, u"2002"_s, u"2004"_s}));
     QCOMPARE(m_bar->CreatedCount(), 5);
-    QCOMPARE(m_owner->findChildren<CButtonItem*>().size(), 3);
+    QCOMPARE(m_owner->findChildren<TabButton*>().size(), 3);
 }
 
 void TestTabBar::removingClosesTheGap_data() {
@@ -234,18 +234,18 @@ void TestTabBar::removingClosesTheGap() {
     for (int i = 0; i < 3; ++i) {
         m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
     }
-    const QPointer<CButtonItem> gone = m_bar->Button(removed);
+    const QPointer<TabButton> gone = m_bar->Button(removed);
 
     QVERIFY(m_bar->RemoveTabButton(removed));
     QVERIFY(gone.isNull());
     QCOMPARE(Names(*m_bar), names);
     QCOMPARE(Lefts(*m_bar), lefts);
     QCOMPARE(Indexes(*m_bar), QList<int>({0, 1, 2}));
-    for (const CButtonItem* button : m_bar->Buttons()) {
+    for (const TabButton* button : m_bar->Buttons()) {
         QCOMPARE(button->Rect(), button->geometry());
     }
     // The next tab takes the freed slot at the end.
-    CButtonItem* added = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    TabButton* added = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
     QCOMPARE(added->x(), 431);
     QCOMPARE(added->Index(), 3);
 }
@@ -272,11 +272,11 @@ void TestTabBar::selectedTabLooksPressed() {
     for (int i = 0; i < 3; ++i) {
         m_bar->AddTabButton(u"t"_s, kTabSize, true, i > 0)->show();
     }
-    const QList<CButtonItem*> buttons = m_bar->Buttons();
+    const QList<TabButton*> buttons = m_bar->Buttons();
 
     for (const int selected : {1, 0, 2}) {
         m_bar->SelectTab(selected);
-        for (CButtonItem* button : buttons) {
+        for (TabButton* button : buttons) {
             const bool isSelected = button->Index() == selected;
             QCOMPARE(button->IsSelected(), isSelected);
             QCOMPARE(PixelOf(*button, kSlicePoint), isSelected ? kPressed : kNormal);
@@ -314,7 +314,7 @@ void TestTabBar::splitsRoomTitles() {
     QFETCH(QString, name);
     QFETCH(QString, number);
 
-    const CButtonItem::TitleParts parts = CButtonItem::SplitTitle(title);
+    const TabButton::TitleParts parts = TabButton::SplitTitle(title);
     QCOMPARE(parts.name, name);
     QCOMPARE(parts.number, number);
 }
@@ -336,7 +336,7 @@ void TestTabBar::titleFillsTheCopyPopup_data() {
         << 1 << u"加载中..."_s << true << QString() << QString() << QString();
     QTest::newRow("other page") << 2 << u"排行榜"_s << true << u"排行榜"_s << u"  "_s << address;
     QTest::newRow("hall") << 0 << u"大厅"_s << false << QString() << QString() << QString();
-    QTest::newRow("no kind") << int(CButtonItem::kNoKind) << u"大厅"_s << false << QString()
+    QTest::newRow("no kind") << int(TabButton::kNoKind) << u"大厅"_s << false << QString()
                              << QString() << QString();
 }
 
@@ -349,9 +349,9 @@ void TestTabBar::titleFillsTheCopyPopup() {
     QFETCH(QString, address);
 
     m_bar->AddTabButton(u"hall"_s, kTabSize, true, false);
-    CButtonItem* button = m_bar->AddTabButton(u"加载中..."_s, kTabSize, true, true);
+    TabButton* button = m_bar->AddTabButton(u"加载中..."_s, kTabSize, true, true);
     button->SetTabButtonAddress(u"http://show.example/room/123456"_s);
-    if (kind != CButtonItem::kNoKind) {
+    if (kind != TabButton::kNoKind) {
         m_bar->SetTabKind(button, kind);
     }
     m_bar->SetTabTitle(1, title);
@@ -359,32 +359,32 @@ void TestTabBar::titleFillsTheCopyPopup() {
     QCOMPARE(button->Title(), title);
     QCOMPARE(button->text(), title);
     QCOMPARE(button->Kind(), kind);
-    CCopyDlg* popup = button->CopyPopup();
+    CopyPopup* popup = button->Popup();
     QCOMPARE(popup != nullptr, hasPopup);
     if (!popup) {
         return;
     }
     QVERIFY(!popup->isVisible());
     QCOMPARE(popup->Kind(), kind);
-    QCOMPARE(popup->findChild<CImgStatic*>(u"1049"_s)->text(), titleLine);
+    QCOMPARE(popup->findChild<TransparentText*>(u"1049"_s)->text(), titleLine);
     QCOMPARE(popup->RoomNumber(), number);
     QCOMPARE(popup->Address(), address);
 }
 
 void TestTabBar::kindMakesAFreshPopup() {
-    CButtonItem* button = m_bar->AddTabButton(u"t"_s, kTabSize, true, true);
-    m_bar->SetTabKind(button, CCopyDlg::kRoomTab);
-    const QPointer<CCopyDlg> first = button->CopyPopup();
+    TabButton* button = m_bar->AddTabButton(u"t"_s, kTabSize, true, true);
+    m_bar->SetTabKind(button, CopyPopup::kRoomTab);
+    const QPointer<CopyPopup> first = button->Popup();
     QVERIFY(first);
     QVERIFY(first->parent() == nullptr);
 
-    m_bar->SetTabKind(button, CCopyDlg::kTabPage);
+    m_bar->SetTabKind(button, CopyPopup::kTabPage);
     QVERIFY(first.isNull());
-    QCOMPARE(button->CopyPopup()->Kind(), int(CCopyDlg::kTabPage));
+    QCOMPARE(button->Popup()->Kind(), int(CopyPopup::kTabPage));
 }
 
 void TestTabBar::titleMakesNoShortcut() {
-    CButtonItem* button = m_bar->AddTabButton(u"t"_s, kTabSize, true, true);
+    TabButton* button = m_bar->AddTabButton(u"t"_s, kTabSize, true, true);
     m_bar->SetTabTitle(0, u"Tom&Jerry"_s);
     QCOMPARE(button->text(), u"Tom&Jerry"_s);
     QVERIFY(button->shortcut().isEmpty());
@@ -397,7 +397,7 @@ void TestTabBar::closeButtonPostsCurrentIndex() {
         m_bar->AddTabButton(u"room"_s, kTabSize, true, true)->show();
     }
     QVERIFY(m_bar->RemoveTabButton(1));
-    CButtonItem* moved = m_bar->Button(2);
+    TabButton* moved = m_bar->Button(2);
     QCOMPARE(moved->objectName(), u"2003"_s);
 
     QTest::mouseClick(moved->CloseButton(), Qt::LeftButton);
@@ -413,7 +413,7 @@ void TestTabBar::closeButtonsWorkAfterManyTabs() {
         m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
         QVERIFY(m_bar->RemoveTabButton(1));
     }
-    CButtonItem* late = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    TabButton* late = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
     late->show();
     QCOMPARE(late->objectName(), u"2151"_s);
     QCOMPARE(late->CloseButton()->objectName(), u"2351"_s);
@@ -437,15 +437,15 @@ void TestTabBar::popupDropsBelowTheShownTab() {
     QFETCH(bool, drops);
 
     m_owner->show();
-    CButtonItem* hall = m_bar->AddTabButton(u"hall"_s, kTabSize, true, false);
-    CButtonItem* room = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    TabButton* hall = m_bar->AddTabButton(u"hall"_s, kTabSize, true, false);
+    TabButton* room = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
     hall->show();
     room->show();
     room->SetTabButtonAddress(u"http://show.example/room/123456"_s);
-    m_bar->SetTabKind(room, CCopyDlg::kRoomTab);
+    m_bar->SetTabKind(room, CopyPopup::kRoomTab);
     m_bar->SetTabTitle(1, title);
     m_bar->SelectTab(1);
-    CCopyDlg* popup = room->CopyPopup();
+    CopyPopup* popup = room->Popup();
 
     // Only the shown tab drops its popup.
     Hover(*hall, kSlicePoint);
@@ -468,13 +468,13 @@ void TestTabBar::popupDropsBelowTheShownTab() {
 
 void TestTabBar::popupStaysWhenTheMouseGoesIntoIt() {
     m_owner->show();
-    CButtonItem* room = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    TabButton* room = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
     room->show();
     room->SetTabButtonAddress(u"http://show.example/room/1"_s);
-    m_bar->SetTabKind(room, CCopyDlg::kRoomTab);
+    m_bar->SetTabKind(room, CopyPopup::kRoomTab);
     m_bar->SetTabTitle(0, u"小明（1）"_s);
     m_bar->SelectTab(0);
-    CCopyDlg* popup = room->CopyPopup();
+    CopyPopup* popup = room->Popup();
 
     Hover(*room, kSlicePoint);
     QTRY_VERIFY(popup->isVisible());
@@ -493,7 +493,7 @@ void TestTabBar::tabsRollInAndOut() {
     m_owner->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_owner.get()));
     m_bar->AddTabButton(u"hall"_s, kTabSize, true, false)->show();
-    CButtonItem* room = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    TabButton* room = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
 
     room->show();
     QVERIFY(room->mask().boundingRect().width() < kTabSize.width());
@@ -507,15 +507,15 @@ void TestTabBar::tabsRollInAndOut() {
 }
 
 void TestTabBar::deletingTheBarDeletesButtonsAndPopups() {
-    CButtonItem* button = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
-    m_bar->SetTabKind(button, CCopyDlg::kRoomTab);
-    const QPointer<CButtonItem> tab = button;
-    const QPointer<CCopyDlg> popup = button->CopyPopup();
+    TabButton* button = m_bar->AddTabButton(u"room"_s, kTabSize, true, true);
+    m_bar->SetTabKind(button, CopyPopup::kRoomTab);
+    const QPointer<TabButton> tab = button;
+    const QPointer<CopyPopup> popup = button->Popup();
 
     m_bar.reset();
     QVERIFY(tab.isNull());
     QVERIFY(popup.isNull());
-    QVERIFY(m_owner->findChildren<CButtonItem*>().isEmpty());
+    QVERIFY(m_owner->findChildren<TabButton*>().isEmpty());
 }
 
 VELORA_TEST_MAIN(TestTabBar)

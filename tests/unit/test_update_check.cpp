@@ -1,13 +1,13 @@
 #include "test_environment.h"
 
-#include "app/app_paths.h"
-#include "app/configuration_loader.h"
-#include "app/velora_config.h"
-#include "app/xml_op.h"
+#include "core/app_paths.h"
+#include "core/settings.h"
+#include "core/xml_document.h"
 #include "log_capture.h"
-#include "net/update_check.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
+#include "update/installed_version.h"
+#include "update/update_check.h"
 #include "update_site.h"
 
 #include <QCryptographicHash>
@@ -55,7 +55,7 @@ private slots:
     void installerStartsAndProcessEnds();
 
 private:
-    CUpdateCheck Check(const QByteArray& publicKey = {});
+    UpdateCheck Check(const QByteArray& publicKey = {});
     QString Root() const { return m_dir->filePath(u"install"_s); }
     QString Program() const { return Root() + u"/Velora"_s; }
     void WriteInstalledList(const QByteArray& document) const;
@@ -63,12 +63,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<UpdateSite> m_site;
-    int m_installerFlag = 0;
-    double m_currentVersion = 0;
-    double m_newVersion = 0;
-    UpdateFileList m_updateList;
-    UpdateFileList m_installedList;
-    CXMLOp m_updateDocument;
+    UpdateState m_state;
 };
 
 namespace {
@@ -161,17 +156,12 @@ void TestUpdateCheck::init() {
     QVERIFY(QDir().mkpath(Program()));
     QVERIFY(AppPaths::SetProgramFolder(Program()));
     m_site = std::make_unique<UpdateSite>();
-    CVeloraConfig& config = CVeloraConfig::Instance();
+    Settings& config = Settings::Instance();
     config.m_updateServer = m_site->Host();
     config.m_webPage = u"api/VeloraUpdate/update.php"_s;
     StoreVersion(QString());
     MsgBoxSeam::Reset();
-    m_installerFlag = 0;
-    m_currentVersion = 0;
-    m_newVersion = 0;
-    m_updateList.clear();
-    m_installedList.clear();
-    m_updateDocument.Clear();
+    m_state = UpdateState();
 }
 
 void TestUpdateCheck::cleanup() {
@@ -179,10 +169,8 @@ void TestUpdateCheck::cleanup() {
     QDir::setCurrent(QDir::tempPath());
 }
 
-CUpdateCheck TestUpdateCheck::Check(const QByteArray& publicKey) {
-    return CUpdateCheck({m_installerFlag, m_currentVersion, m_newVersion, m_updateList,
-                         m_installedList, m_updateDocument},
-                        publicKey);
+UpdateCheck TestUpdateCheck::Check(const QByteArray& publicKey) {
+    return UpdateCheck(m_state, publicKey);
 }
 
 void TestUpdateCheck::WriteInstalledList(const QByteArray& document) const {
@@ -267,21 +255,21 @@ void TestUpdateCheck::parsesReply() {
     QFETCH(double, newVersion);
     QFETCH(int, installerFlag);
     QFETCH(QStringList, listed);
-    m_currentVersion = current;
+    m_state.currentVersion = current;
     for (const QString& record : std::as_const(installed)) {
         const QStringList parts = record.split(u'|');
-        auto entry = std::make_unique<_tagUpdaeFileStruct>();
+        auto entry = std::make_unique<UpdateFileEntry>();
         entry->despath = parts.at(0);
         entry->type = parts.at(1).toInt();
         entry->version = parts.at(2).toDouble();
-        m_installedList.push_back(std::move(entry));
+        m_state.installedList.push_back(std::move(entry));
     }
 
     Check().ParseUpdateReply(QString::fromUtf8(reply));
 
-    QCOMPARE(m_newVersion, newVersion);
-    QCOMPARE(m_installerFlag, installerFlag);
-    QCOMPARE(Despaths(m_updateList), listed);
+    QCOMPARE(m_state.newVersion, newVersion);
+    QCOMPARE(m_state.installerFlag, installerFlag);
+    QCOMPARE(Despaths(m_state.updateList), listed);
 }
 
 void TestUpdateCheck::asksWithVersionInLowerCase_data() {
@@ -353,12 +341,12 @@ void TestUpdateCheck::fileRoadInstallsAndRecords() {
     QVERIFY(QFile::exists(Root() + u"/update/files/readme.txt"_s));
     QVERIFY(QFile::exists(Root() + u"/update/files/sub/data.bin"_s));
     QCOMPARE(StoredVersion(), 1.01);
-    CXMLOp saved;
+    XmlDocument saved;
     QVERIFY(saved.Load(Program() + u"/update.xml"_s));
     QCOMPARE(saved.FindNode(u"version"_s).toElement().text(), u"1.0100"_s);
     QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
     QCOMPARE(log.Lines(), QStringList{u"检查软件更新，读取当前文件信息失败"_s});
-    QVERIFY(m_updateList.empty() && m_installedList.empty());
+    QVERIFY(m_state.updateList.empty() && m_state.installedList.empty());
     // Probe and download of each file, in lower case.
     QStringList targets;
     for (const UpdateSite::Request& request : m_site->FileRequests())

@@ -1,13 +1,13 @@
 #include "test_environment.h"
 
-#include "app/app_paths.h"
+#include "core/app_paths.h"
 #include "local_http_server.h"
-#include "net/update_dlg.h"
-#include "net/update_download.h"
-#include "net/update_file.h"
-#include "net/update_folder.h"
-#include "net/update_notice.h"
-#include "skin/img_static.h"
+#include "skin/transparent_text.h"
+#include "update/update_dialog.h"
+#include "update/update_download.h"
+#include "update/update_file_entry.h"
+#include "update/update_folder.h"
+#include "update/update_notice.h"
 #include "update_site.h"
 
 #include <QCryptographicHash>
@@ -59,8 +59,8 @@ private:
 
 namespace {
 
-std::unique_ptr<_tagUpdaeFileStruct> EntryFor(const QString& srcpath, const QString& despath) {
-    auto entry = std::make_unique<_tagUpdaeFileStruct>();
+std::unique_ptr<UpdateFileEntry> EntryFor(const QString& srcpath, const QString& despath) {
+    auto entry = std::make_unique<UpdateFileEntry>();
     entry->srcpath = srcpath;
     entry->despath = despath;
     return entry;
@@ -175,7 +175,7 @@ private:
 // Runs the download worker over files, each entry naming the file's SHA-256 and a file that
 // fails its hash counting as failed. Returns the total size the worker arrived at.
 quint64 Download(const UpdateFileList& files, FinishNotice& receiver) {
-    std::vector<_tagUpdaeFileStruct*> entries;
+    std::vector<UpdateFileEntry*> entries;
     for (const auto& entry : files)
         entries.push_back(entry.get());
     std::atomic<quint64> total{1};
@@ -188,8 +188,7 @@ quint64 Download(const UpdateFileList& files, FinishNotice& receiver) {
     return total;
 }
 
-std::unique_ptr<_tagUpdaeFileStruct> HashedEntry(const QString& srcpath,
-                                                 const QByteArray& content) {
+std::unique_ptr<UpdateFileEntry> HashedEntry(const QString& srcpath, const QByteArray& content) {
     auto entry = EntryFor(srcpath, QString());
     entry->sha256 =
         QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
@@ -329,7 +328,7 @@ void TestUpdateFiles::progressPosition() {
     QFETCH(quint64, received);
     QFETCH(quint64, total);
     QFETCH(int, position);
-    QCOMPARE(CUpdateDlg::ProgressPosition(received, total), position);
+    QCOMPARE(UpdateDownload::ProgressPosition(received, total), position);
 }
 
 void TestUpdateFiles::dialogEndsOnlyWithWorker() {
@@ -339,13 +338,14 @@ void TestUpdateFiles::dialogEndsOnlyWithWorker() {
     UpdateFileList files;
     files.push_back(EntryFor(site.FileAddress(u"A.bin"_s), u"Velora/a.bin"_s));
     files.push_back(EntryFor(site.FileAddress(u"b/c.bin"_s), u"Velora/c.bin"_s));
-    CUpdateDlg dialog(files);
+    UpdateDialog dialog(files);
     site.Hold();
     int result = -1;
     connect(&dialog, &QDialog::finished, &dialog, [&result](int code) { result = code; });
     dialog.open();
 
-    const auto* status = dialog.findChild<CImgStatic*>(QString::number(CUpdateDlg::kStatusId));
+    const auto* status =
+        dialog.findChild<TransparentText*>(QString::number(UpdateDialog::kStatusId));
     QVERIFY(status);
     QTRY_COMPARE(status->text(), u"正在下载文件:files/a.bin"_s);
     QTest::keyClick(&dialog, Qt::Key_Escape);
@@ -356,9 +356,9 @@ void TestUpdateFiles::dialogEndsOnlyWithWorker() {
     QCOMPARE(result, -1);
     site.Release();
 
-    QTRY_COMPARE(result, static_cast<int>(CImgDlg::kIdOk));
+    QTRY_COMPARE(result, static_cast<int>(SkinnedDialog::kIdOk));
     QCOMPARE(status->text(), u"正在下载文件:files/b/c.bin"_s);
-    const auto* bar = dialog.findChild<QProgressBar*>(QString::number(CUpdateDlg::kProgressId));
+    const auto* bar = dialog.findChild<QProgressBar*>(QString::number(UpdateDialog::kProgressId));
     QVERIFY(bar);
     QCOMPARE(bar->value(), 100);
     QCOMPARE(files.front()->srcpath, site.FileAddress(u"a.bin"_s));
@@ -373,9 +373,9 @@ void TestUpdateFiles::dialogEndsWithCancelWhenFileFails() {
     UpdateFileList files;
     files.push_back(EntryFor(site.FileAddress(u"missing.bin"_s), u"Velora/m.bin"_s));
     files.push_back(EntryFor(site.FileAddress(u"a.bin"_s), u"Velora/a.bin"_s));
-    CUpdateDlg dialog(files);
+    UpdateDialog dialog(files);
 
-    QCOMPARE(dialog.exec(), static_cast<int>(CImgDlg::kIdCancel));
+    QCOMPARE(dialog.exec(), static_cast<int>(SkinnedDialog::kIdCancel));
 
     QVERIFY(!QFileInfo::exists(Root() + u"/update/files/missing.bin"_s));
     QVERIFY(QFileInfo::exists(Root() + u"/update/files/a.bin"_s));

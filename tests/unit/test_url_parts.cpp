@@ -1,8 +1,8 @@
 #include "test_environment.h"
 
-#include "app/url_rules.h"
-#include "browser/url_parts.h"
+#include "core/url_rules.h"
 #include "deployment.h"
+#include "net/url_parts.h"
 
 #include <QtTest>
 
@@ -104,7 +104,7 @@ void TestUrlParts::classifiesAgainstRules() {
     TheUrlRules().homepage = homepage;
     TheUrlRules().sechomepage = sechomepage;
 
-    QCOMPARE(CUrlParts(address).ClassifyUrl(), expected);
+    QCOMPARE(UrlParts(address).ClassifyUrl(), expected);
 }
 
 void TestUrlParts::splitsHostAndPath_data() {
@@ -128,7 +128,7 @@ void TestUrlParts::splitsHostAndPath() {
     QFETCH(QString, address);
     QFETCH(QString, host);
     QFETCH(QString, path);
-    const CUrlParts parts(address);
+    const UrlParts parts(address);
 
     QCOMPARE(parts.GetHost(), host);
     QCOMPARE(parts.GetPath(), path);

@@ -1,5 +1,5 @@
-#include "app/url_rules.h"
-#include "app/xml_op.h"
+#include "core/url_rules.h"
+#include "core/xml_document.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -130,7 +130,7 @@ void TestUrlRules::findNode() {
     QFETCH(QString, name);
     QFETCH(QString, foundId);
 
-    CXMLOp op;
+    XmlDocument op;
     op.LoadXml(xml);
     const QDomNode node = op.FindNode(name);
     if (foundId.isEmpty())
@@ -140,7 +140,7 @@ void TestUrlRules::findNode() {
 }
 
 void TestUrlRules::findNodeWithinList() {
-    CXMLOp op;
+    XmlDocument op;
     op.LoadXml(u"<root><url>outside</url><Result><rid>7</rid><info><URL>http://h/room/7</URL>"
                u"</info></Result></root>"_s);
 
@@ -159,8 +159,8 @@ void TestUrlRules::loadSizeLimit_data() {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<int>("loaded");
 
-    QTest::newRow("at the limit") << CXMLOp::kMaxFileSize << 1;
-    QTest::newRow("one byte over") << CXMLOp::kMaxFileSize + 1 << 0;
+    QTest::newRow("at the limit") << XmlDocument::kMaxFileSize << 1;
+    QTest::newRow("one byte over") << XmlDocument::kMaxFileSize + 1 << 0;
 }
 
 void TestUrlRules::loadSizeLimit() {
@@ -168,7 +168,7 @@ void TestUrlRules::loadSizeLimit() {
     QFETCH(int, loaded);
 
     WriteFile(RuleFilePath(), PaddedRuleFile(size));
-    CXMLOp op;
+    XmlDocument op;
     QCOMPARE(op.Load(RuleFilePath()), loaded);
     QCOMPARE(op.FindNode(u"homepage"_s).isNull(), loaded == 0);
 }
@@ -176,7 +176,7 @@ void TestUrlRules::loadSizeLimit() {
 void TestUrlRules::loadSaveRoundTrip() {
     WriteFile(RuleFilePath(), "<update><version>3</version><description>星幕秀场 新版</description>"
                               "</update>");
-    CXMLOp op;
+    XmlDocument op;
     QCOMPARE(op.Load(RuleFilePath()), 1);
     QVERIFY(op.XmlText().contains(u"<version>3</version>"_s));
     QVERIFY(op.XmlText().contains(u"星幕秀场 新版"_s));
@@ -184,7 +184,7 @@ void TestUrlRules::loadSaveRoundTrip() {
     const QString copy = m_dir->filePath(u"copy.xml"_s);
     QCOMPARE(op.Save(copy), 1);
 
-    CXMLOp reloaded;
+    XmlDocument reloaded;
     QCOMPARE(reloaded.Load(copy), 1);
     QCOMPARE(reloaded.FindNode(u"description"_s).toElement().text(), u"星幕秀场 新版"_s);
     QCOMPARE(reloaded.FindNode(u"version"_s).toElement().text(), u"3"_s);
@@ -204,7 +204,7 @@ void TestUrlRules::saveFailures() {
     QFETCH(QString, target);
 
     WriteFile(m_dir->filePath(u"plain"_s), "a file, not a folder");
-    CXMLOp op;
+    XmlDocument op;
     op.LoadXml(xml);
     QCOMPARE(op.Save(m_dir->filePath(target)), 0);
     QVERIFY(!QFile::exists(m_dir->filePath(target)));
@@ -212,7 +212,7 @@ void TestUrlRules::saveFailures() {
 
 void TestUrlRules::loadXmlAndClear() {
     const QString first = u"<r><homepage id='1'/></r>"_s;
-    CXMLOp op;
+    XmlDocument op;
     op.LoadXml(first);
     QCOMPARE(op.XmlText(), first);
 
@@ -232,7 +232,7 @@ void TestUrlRules::loadXmlAndClear() {
 }
 
 void TestUrlRules::failedLoadDropsEarlierDocument() {
-    CXMLOp op;
+    XmlDocument op;
     op.LoadXml(u"<r><homepage id='1'/></r>"_s);
     QCOMPARE(op.Load(m_dir->filePath(u"missing.xml"_s)), 0);
     QVERIFY(op.FindNode(u"homepage"_s).isNull());
@@ -279,7 +279,8 @@ void TestUrlRules::loadUrlRulesFailures_data() {
     QTest::newRow("unclosed element")
         << RuleFile::Written << QByteArray("<UrlRule><homepage url='x'>");
     QTest::newRow("empty file") << RuleFile::Written << QByteArray();
-    QTest::newRow("huge file") << RuleFile::Written << PaddedRuleFile(CXMLOp::kMaxFileSize + 1);
+    QTest::newRow("huge file") << RuleFile::Written
+                               << PaddedRuleFile(XmlDocument::kMaxFileSize + 1);
     QTest::newRow("folder in its place") << RuleFile::Folder << QByteArray();
 }
 

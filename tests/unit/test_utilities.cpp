@@ -1,4 +1,4 @@
-#include "app/utilities.h"
+#include "core/utilities.h"
 #include "platform/autostart.h"
 #include "test_environment.h"
 

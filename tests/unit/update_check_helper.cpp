@@ -1,12 +1,12 @@
 // Runs one update check for a test, answering both questions with OK. Starting the installer
 // ends this process with exit code 0 before CheckUpdate could return; a return is reported.
 
-#include "app/app_paths.h"
-#include "app/velora_config.h"
-#include "app/xml_op.h"
-#include "net/update_check.h"
+#include "core/app_paths.h"
+#include "core/settings.h"
+#include "core/xml_document.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
+#include "update/update_check.h"
 
 #include <QApplication>
 
@@ -19,22 +19,14 @@ int main(int argc, char* argv[]) {
     if (argc != 3)
         return 2;
     AppPaths::SetProgramFolder(QString::fromLocal8Bit(argv[1]));
-    CVeloraConfig& config = CVeloraConfig::Instance();
+    Settings& config = Settings::Instance();
     config.m_updateServer = QString::fromLocal8Bit(argv[2]);
     config.m_webPage = u"api/VeloraUpdate/update.php"_s;
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
 
-    int installerFlag = 0;
-    double currentVersion = 0;
-    double newVersion = 0;
-    UpdateFileList updateList;
-    UpdateFileList installedList;
-    CXMLOp document;
-    const int result =
-        CUpdateCheck(
-            {installerFlag, currentVersion, newVersion, updateList, installedList, document}, {})
-            .CheckUpdate();
+    UpdateState state;
+    const int result = UpdateCheck(state, {}).CheckUpdate();
     std::printf("returned %d\n", result);
     return 3;
 }

@@ -2,12 +2,12 @@
 // folder named on the command line. Run it from a program folder, so that "../Skin/" holds the
 // skin images; without them it draws stand-in images into a temporary tree.
 
-#include "skin/exit_prompt_dlg.h"
-#include "skin/img_button.h"
-#include "skin/img_dlg.h"
-#include "skin/img_edit.h"
-#include "skin/img_static.h"
-#include "skin/msg_box_dlg.h"
+#include "skin/flat_line_edit.h"
+#include "skin/image_button.h"
+#include "skin/message_box_dialog.h"
+#include "skin/skinned_dialog.h"
+#include "skin/transparent_text.h"
+#include "ui/exit_prompt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -116,7 +116,7 @@ void ShootMessageBoxes(const QString& folder) {
          u"提示\n\n最多只能打开五个直播房间，请您先关闭一个房间，再操作!"_s, 64},
     };
     for (const MessageCase& item : cases) {
-        CMsgBoxDlg box;
+        MessageBoxDialog box;
         box.SetMessage(u"星幕秀场"_s, item.text, item.flags);
         box.show();
         Settle();
@@ -125,36 +125,36 @@ void ShootMessageBoxes(const QString& folder) {
 }
 
 void ShootExitPrompt(const QString& folder) {
-    CExitPromptDlg prompt;
+    ExitPrompt prompt;
     prompt.show();
     Settle();
     Save(prompt, folder, u"exit-prompt"_s);
     // Hover over the close button, as the frame draws it.
-    const QPoint close = prompt.ButtonRect(CImgDlg::kHitClose).center();
+    const QPoint close = prompt.ButtonRect(SkinnedDialog::kHitClose).center();
     SendMouse(prompt, QEvent::MouseMove, close, Qt::NoButton, Qt::NoButton);
     Settle(200);
     Save(prompt, folder, u"exit-prompt-close-hover"_s);
 }
 
 // A frame with every caption button and a few skinned controls in its client area.
-class DemoFrame final : public CImgDlg {
+class DemoFrame final : public SkinnedDialog {
 public:
     DemoFrame()
-        : CImgDlg(Caption | SysMenu | MinimizeBox | MaximizeBox) {
+        : SkinnedDialog(Caption | SysMenu | MinimizeBox | MaximizeBox) {
         setWindowTitle(u"星幕秀场 - 皮肤演示"_s);
         SetClientSize({420, 220});
-        auto* button = new CImgButton(Client());
+        auto* button = new ImageButton(Client());
         button->setObjectName(u"1000"_s);
         button->move(16, 16);
         button->SetSkinImage(u"../Skin/button001.png"_s, 3);
         button->setText(u"大厅"_s);
         button->SetTextRect(QRect(22, 0, 68, 40));
         button->SetKeepBackground(true);
-        auto* edit = new CImgEdit(Client());
+        auto* edit = new FlatLineEdit(Client());
         edit->setObjectName(u"1008"_s);
         edit->setGeometry(130, 24, 180, 24);
         edit->setText(u"请输入房间号或房间地址"_s);
-        auto* text = new CImgStatic(Client());
+        auto* text = new TransparentText(Client());
         text->setObjectName(u"1069"_s);
         text->setGeometry(16, 80, 388, 60);
         text->setAlignment(Qt::AlignHCenter);
@@ -174,7 +174,7 @@ void ShootFrame(const QString& folder) {
     Settle();
     Save(frame, folder, u"frame"_s);
 
-    const QPoint maximise = frame.ButtonRect(CImgDlg::kHitMaxButton).center();
+    const QPoint maximise = frame.ButtonRect(SkinnedDialog::kHitMaxButton).center();
     SendMouse(frame, QEvent::MouseMove, maximise, Qt::NoButton, Qt::NoButton);
     SendMouse(frame, QEvent::MouseButtonPress, maximise, Qt::LeftButton, Qt::LeftButton);
     Settle(200);

@@ -1,0 +1,44 @@
+#include "app/application.h"
+#include "core/log.h"
+#include "platform/executable_path.h"
+
+#include <QApplication>
+#include <QByteArrayList>
+
+namespace {
+
+// With the GPU off the engine hands its pages over as bitmaps. Composing them with OpenGL
+// would then run in software too and hold extra copies of every open tab, tens of megabytes
+// each; Qt Quick's own software renderer shows the bitmaps as they are.
+bool EngineDrawsInSoftware(int argc, char* argv[]) {
+    QByteArrayList switches = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    for (int i = 1; i < argc; ++i)
+        switches.append(QByteArray(argv[i]));
+    return switches.contains(QByteArrayLiteral("--disable-gpu"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // The log comes first, so even the earliest failure reaches it.
+    Log log(Platform::ExecutableFolder() + QStringLiteral("/Log.txt"));
+    Log::Install(&log);
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Everything the program keeps lives in its own folders; no shader cache in the user's.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    if (EngineDrawsInSoftware(argc, argv) && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velora"));
+    QApplication::setOrganizationName(QStringLiteral("Qn"));
+
+    int exitCode = 0;
+    {
+        Application app;
+        app.InitInstance();
+        exitCode = app.ExitInstance();
+    }
+    Log::Install(nullptr);
+    return exitCode;
+}

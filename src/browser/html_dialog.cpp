@@ -1,0 +1,228 @@
+#include "browser/html_dialog.h"
+
+#include "browser/browser_key_filter.h"
+#include "browser/browser_profile.h"
+#include "browser/flash_cache.h"
+#include "browser/load_error_status.h"
+#include "browser/script_literal.h"
+#include "browser/web_page.h"
+#include "core/log.h"
+
+#include <QDesktopServices>
+#include <QVBoxLayout>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs the code as the window's own script would run it, and tells whether it ran through.
+const QString kExecWrapper =
+    u"(function () { try { (0, eval)(%1); return true; } catch (e) { return false; } })()"_s;
+
+} // namespace
+
+HtmlDialog::HtmlDialog(Style style, QWidget* parent)
+    : SkinnedDialog(style, parent)
+    , m_view(new QWebEngineView(Client()))
+    , m_page(new WebPage(BrowserProfile::Current(), m_events, m_view))
+    , m_site(new BrowserKeyFilter(m_view)) {
+    m_view->setObjectName(u"102"_s);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(Client());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    setFocusProxy(m_view);
+    SetHostFlags(kDefaultHostFlags);
+
+    m_page->SetNavigationFilter(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return FilterNavigation(url, type, isMainFrame);
+        });
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &HtmlDialog::LoadingChanged);
+    connect(m_page, &QWebEnginePage::urlChanged, this, &HtmlDialog::UrlChanged);
+    connect(m_page, &QWebEnginePage::titleChanged, this, &HtmlDialog::OnTitleChange);
+    connect(m_page, &QWebEnginePage::newWindowRequested, this, &HtmlDialog::NewWindowRequested);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            &HtmlDialog::RenderProcessTerminated);
+}
+
+HtmlDialog::~HtmlDialog() {
+    // The page calls back into this dialog and reads its event table: it goes first.
+    delete m_view;
+}
+
+QWebEnginePage* HtmlDialog::Page() const {
+    return m_page;
+}
+
+void HtmlDialog::SetHostFlags(unsigned flags) {
+    m_hostFlags = flags;
+    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, !(flags & kHostScrollNo));
+}
+
+void HtmlDialog::SetCurrentUrl(const QString& address) {
+    m_currentUrl = address;
+}
+
+void HtmlDialog::Navigate(const QString& address) {
+    EnsureScripts();
+    m_page->load(QUrl(address));
+}
+
+bool HtmlDialog::ExecScript(const QString& code, const QString& language) {
+    if (m_page->url().isEmpty())
+        return false;
+    if (language.compare(u"javascript"_s, Qt::CaseInsensitive) != 0) {
+        WriteLine(u"错误：执行javascript失败！"_s);
+        return true;
+    }
+    m_page->runJavaScript(kExecWrapper.arg(ScriptLiteral(code)), QWebEngineScript::MainWorld,
+                          [](const QVariant& ran) {
+                              if (!ran.toBool())
+                                  WriteLine(u"错误：执行javascript失败！"_s);
+                          });
+    return true;
+}
+
+void HtmlDialog::RunJavaScript(const QString& code,
+                               const std::function<void(const QVariant&)>& done) const {
+    m_page->runJavaScript(code, QWebEngineScript::ApplicationWorld, done);
+}
+
+void HtmlDialog::PurgeFlashCache() {
+    if (const BrowserProfile* profile = BrowserProfile::Installed())
+        PurgeFlashCacheEntry(profile->CacheFolder());
+}
+
+void HtmlDialog::SetHandOffKeys(const QList<QKeyCombination>& keys) {
+    m_site->SetHandOffKeys(keys);
+}
+
+void HtmlDialog::OnInitDialog() {
+    EnsureScripts();
+    if (!m_currentUrl.isEmpty())
+        Navigate(m_currentUrl);
+}
+
+bool HtmlDialog::OpenExternal(const QString& address) {
+    const QUrl url(address);
+    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+bool HtmlDialog::OnBeforeNavigate2(const BrowserNavigation& navigation) {
+    OnBeforeNavigate(navigation.topLevel, navigation.address);
+    return true;
+}
+
+void HtmlDialog::OnBeforeNavigate(bool, const QString&) {}
+
+void HtmlDialog::OnNavigateComplete(const QString&) {}
+
+void HtmlDialog::OnDocumentComplete(const QString&) {}
+
+bool HtmlDialog::OnNavigateError(const QString&, quint32) {
+    return false;
+}
+
+bool HtmlDialog::OnNewWindow(const QString&, bool) {
+    return true;
+}
+
+void HtmlDialog::OnTitleChange(const QString&) {}
+
+void HtmlDialog::OnCommandStateChange(int, bool) {}
+
+void HtmlDialog::OnRenderProcessGone() {}
+
+void HtmlDialog::EnsureScripts() {
+    if (m_scriptsReady || m_events.IsEmpty())
+        return;
+    m_scriptsReady = true;
+    QWebEngineScript listener;
+    listener.setName(u"element-events"_s);
+    listener.setWorldId(QWebEngineScript::ApplicationWorld);
+    listener.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    listener.setRunsOnSubFrames(true);
+    listener.setSourceCode(m_events.Script());
+    m_page->scripts().insert(listener);
+}
+
+bool HtmlDialog::FilterNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
+                                  bool isMainFrame) {
+    return OnBeforeNavigate2({url.toString(), isMainFrame, type});
+}
+
+void HtmlDialog::LoadingChanged(const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_loading = true;
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_loading = false;
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        m_loading = false;
+        OnNavigateComplete(info.url().toString());
+        OnDocumentComplete(info.url().toString());
+        break;
+    case QWebEngineLoadingInfo::LoadFailedStatus:
+        m_loading = false;
+        LoadFailed(info);
+        break;
+    }
+    ReportCommandState();
+}
+
+void HtmlDialog::LoadFailed(const QWebEngineLoadingInfo& info) {
+    const QString address = info.url().toString();
+    const quint32 status = NavigateErrorStatus(info.errorDomain(), info.errorCode());
+    if (status != 0 && OnNavigateError(address, status))
+        return;
+    OnNavigateComplete(address);
+    OnDocumentComplete(address);
+}
+
+void HtmlDialog::UrlChanged(const QUrl& url) {
+    // A load reports its address when it has completed; a change without a load is a move
+    // inside the same document.
+    if (m_loading)
+        return;
+    OnNavigateComplete(url.toString());
+    ReportCommandState();
+}
+
+void HtmlDialog::NewWindowRequested(QWebEngineNewWindowRequest& request) {
+    const QString address = request.requestedUrl().toString();
+    if (OnNewWindow(address, request.isUserInitiated()))
+        OpenExternal(address);
+}
+
+void HtmlDialog::RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
+    m_loading = false;
+    if (status != QWebEnginePage::NormalTerminationStatus)
+        OnRenderProcessGone();
+}
+
+void HtmlDialog::ReportCommandState() {
+    QWebEngineHistory* history = m_page->history();
+    const bool forward = history->canGoForward();
+    const bool back = history->canGoBack();
+    if (m_forwardReported != forward) {
+        m_forwardReported = forward;
+        OnCommandStateChange(kCommandForward, forward);
+    }
+    if (m_backReported != back) {
+        m_backReported = back;
+        OnCommandStateChange(kCommandBack, back);
+    }
+}

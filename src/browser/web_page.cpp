@@ -1,0 +1,113 @@
+#include "browser/web_page.h"
+
+#include "browser/browser_key_filter.h"
+#include "browser/element_event_table.h"
+#include "browser/site_address.h"
+#include "skin/msg_box.h"
+
+#include <QHash>
+#include <QWebEngineCertificateError>
+#include <QWebEngineSettings>
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Alert boxes warn, confirm boxes ask with OK and Cancel, as the platform's browser shows them.
+constexpr unsigned kAlertType = MsgBoxFlags::kOk | MsgBoxFlags::kIconWarning;
+constexpr unsigned kConfirmType = MsgBoxFlags::kOkCancel | MsgBoxFlags::kIconQuestion;
+constexpr unsigned kPermissionType = MsgBoxFlags::kYesNo | MsgBoxFlags::kIconQuestion;
+
+QString FeatureName(QWebEnginePage::Feature feature) {
+    switch (feature) {
+    case QWebEnginePage::Notifications:
+        return u"通知"_s;
+    case QWebEnginePage::Geolocation:
+        return u"位置信息"_s;
+    case QWebEnginePage::MediaAudioCapture:
+        return u"麦克风"_s;
+    case QWebEnginePage::MediaVideoCapture:
+        return u"摄像头"_s;
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return u"摄像头和麦克风"_s;
+    default:
+        return {};
+    }
+}
+
+// The user's answers of this run, by origin and permission.
+QHash<QString, QWebEnginePage::PermissionPolicy>& Answers() {
+    static QHash<QString, QWebEnginePage::PermissionPolicy> s_answers;
+    return s_answers;
+}
+
+} // namespace
+
+WebPage::WebPage(QWebEngineProfile* profile, const ElementEventTable& events, QObject* parent)
+    : QWebEnginePage(profile, parent)
+    , m_events(events) {
+    QWebEngineSettings* engine = settings();
+    engine->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    // Rooms play their live video as soon as they open.
+    engine->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    connect(this, &QWebEnginePage::certificateError, this, &WebPage::RefuseCertificate);
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebPage::AnswerPermission);
+}
+
+void WebPage::SetNavigationFilter(NavigationFilter filter) {
+    m_navigationFilter = std::move(filter);
+}
+
+QString WebPage::PermissionQuestion(const QUrl& origin, Feature feature) {
+    const QString name = FeatureName(feature);
+    if (name.isEmpty())
+        return {};
+    return u"网页 %1 请求使用您的%2，是否允许？"_s.arg(origin.toString(), name);
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    return !m_navigationFilter || m_navigationFilter(url, type, isMainFrame);
+}
+
+void WebPage::javaScriptAlert(const QUrl&, const QString& message) {
+    BrowserKeyFilter::ShowMessage(message, kAlertType);
+}
+
+bool WebPage::javaScriptConfirm(const QUrl&, const QString& message) {
+    return BrowserKeyFilter::ShowMessage(message, kConfirmType) == MsgBoxResult::kOk;
+}
+
+bool WebPage::javaScriptPrompt(const QUrl&, const QString& message, const QString&,
+                               QString* result) {
+    // The program has no prompt box of its own: a page's own prompt gets no answer, and so
+    // does a host call without the table's token.
+    const std::optional<QString> answer = m_events.Dispatch(message);
+    if (!answer)
+        return false;
+    *result = *answer;
+    return true;
+}
+
+void WebPage::RefuseCertificate(const QWebEngineCertificateError& error) {
+    QWebEngineCertificateError refused = error;
+    refused.rejectCertificate();
+}
+
+void WebPage::AnswerPermission(const QUrl& origin, Feature feature) {
+    const QString question = PermissionQuestion(origin, feature);
+    const QString siteAddress = origin.toString(QUrl::RemovePath) + u'/';
+    if (question.isEmpty() || !IsSiteAddress(siteAddress)) {
+        setFeaturePermission(origin, feature, PermissionDeniedByUser);
+        return;
+    }
+    const QString key = origin.toString() + u'|' + QString::number(feature);
+    auto answer = Answers().constFind(key);
+    if (answer == Answers().constEnd()) {
+        const bool granted =
+            BrowserKeyFilter::ShowMessage(question, kPermissionType) == MsgBoxResult::kYes;
+        answer = Answers().insert(key, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+    }
+    setFeaturePermission(origin, feature, *answer);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include <functional>
+
+class ElementEventTable;
+class QWebEngineCertificateError;
+
+// The page of every HTML dialog, with the program's web policy: no pop-ups without a user
+// gesture, certificate errors refused, permissions asked of the user only for the site's own
+// pages, page messages in the program's message box, host calls of the element event table
+// answered, and every navigation put to the dialog first.
+class WebPage final : public QWebEnginePage {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebPage)
+
+public:
+    // True lets the navigation go on.
+    using NavigationFilter =
+        std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
+
+    // events: the dialog's table, which outlives the page.
+    WebPage(QWebEngineProfile* profile, const ElementEventTable& events, QObject* parent);
+
+    void SetNavigationFilter(NavigationFilter filter);
+
+    // The message-box text that asks for a permission; empty for permissions never granted.
+    static QString PermissionQuestion(const QUrl& origin, Feature feature);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& message) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& message,
+                          const QString& defaultValue, QString* result) override;
+
+private:
+    void RefuseCertificate(const QWebEngineCertificateError& error);
+    void AnswerPermission(const QUrl& origin, Feature feature);
+
+    const ElementEventTable& m_events;
+    NavigationFilter m_navigationFilter;
+};

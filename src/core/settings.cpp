@@ -1,0 +1,143 @@
+#include "core/settings.h"
+
+#include "core/credential_store.h"
+#include "core/log.h"
+#include "core/password_scrambler.h"
+#include "deployment.h"
+#include "platform/executable_path.h"
+
+#include <QStringView>
+
+#include <atomic>
+#include <span>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct IntSetting {
+    QStringView section;
+    QStringView key;
+    int defaultValue;
+    int Settings::*field;
+};
+
+// In file order; Load reads and Save writes BossKey between the two groups.
+constexpr IntSetting kWindowSettings[] = {
+    {u"BaseSet", u"AlwaysTop", 0, &Settings::m_alwaysTop},
+    {u"BaseSet", u"AotuRun", 0, &Settings::m_aotuRun},
+    {u"BaseSet", u"UseOldKey", 0, &Settings::m_useOldKey},
+    {u"BaseSet", u"TrayForExit", 0, &Settings::m_trayForExit},
+    {u"BaseSet", u"TrayForMin", 0, &Settings::m_trayForMin},
+    {u"BaseSet", u"ExitPrompt", 1, &Settings::m_exitPrompt},
+};
+constexpr IntSetting kLoginSettings[] = {
+    {u"AotuLogin", u"AotuLogin", 0, &Settings::m_aotuLogin},
+    {u"AotuLogin", u"RememberPass", 0, &Settings::m_rememberPass},
+};
+
+struct ShippedSetting {
+    QStringView section;
+    QStringView key;
+    QStringView defaultValue;
+    QString Settings::*field;
+};
+
+// Come only with the file as shipped; Save never writes them.
+constexpr ShippedSetting kShippedSettings[] = {
+    {u"Update", u"UpdateServer", Deployment::kDefaultServerHost, &Settings::m_updateServer},
+    {u"Update", u"WebPage", u"api/VeloraUpdate/update.php", &Settings::m_webPage},
+    {u"interface", u"server", Deployment::kDefaultServerHost, &Settings::m_server},
+};
+
+constexpr QStringView kBaseSet = u"BaseSet";
+constexpr QStringView kAotuLogin = u"AotuLogin";
+constexpr QStringView kBossKey = u"BossKey";
+constexpr QStringView kUserName = u"UserName";
+constexpr QStringView kPassword = u"Password";
+
+std::atomic<bool> s_fallbackReported{false};
+
+void ReportPasswordFallbackOnce() {
+    if (!s_fallbackReported.exchange(true))
+        WriteLine(u"凭据存储不可用，记住的密码以加扰形式保存在配置文件中"_s);
+}
+
+} // namespace
+
+Settings::Settings()
+    : m_passwordKey(Deployment::kPasswordKey) {
+    SetFilePath(Platform::ExecutableFolder() + u"/Velora.ini"_s);
+}
+
+Settings::~Settings() = default;
+
+Settings& Settings::Instance() {
+    static Settings s_instance;
+    return s_instance;
+}
+
+void Settings::SetCredentialStore(std::shared_ptr<CredentialStore> store) {
+    m_credentialStore = std::move(store);
+}
+
+void Settings::Load() {
+    const auto readInts = [this](std::span<const IntSetting> settings) {
+        for (const IntSetting& setting : settings)
+            this->*setting.field = ReadInt(setting.key, setting.section, setting.defaultValue);
+    };
+    readInts(kWindowSettings);
+    m_bossKey = ReadString(kBossKey, kBaseSet);
+    readInts(kLoginSettings);
+    // Logging in by itself needs the password, so it implies remembering it.
+    if (m_aotuLogin != 0 && m_rememberPass == 0)
+        m_rememberPass = m_aotuLogin;
+
+    m_userName = ReadString(kUserName, kAotuLogin);
+    m_password = LoadPassword(ReadString(kPassword, kAotuLogin));
+
+    for (const ShippedSetting& setting : kShippedSettings)
+        this->*setting.field = ReadString(setting.key, setting.section, setting.defaultValue);
+}
+
+int Settings::Save() {
+    const auto writeInts = [this](std::span<const IntSetting> settings) {
+        for (const IntSetting& setting : settings)
+            WriteInt(setting.key.toString(), setting.section.toString(), this->*setting.field);
+    };
+    writeInts(kWindowSettings);
+    // The boss key is one letter; anything else leaves the file's value alone.
+    if (m_bossKey.size() == 1)
+        WriteString(kBossKey, kBaseSet, m_bossKey);
+    writeInts(kLoginSettings);
+    WriteString(kUserName, kAotuLogin, m_userName);
+    WriteString(kPassword, kAotuLogin, PasswordForFile());
+    return 1;
+}
+
+// A password in the file is from an older version or from a time without a credential store;
+// the next Save moves it into the store.
+QString Settings::LoadPassword(const QString& stored) const {
+    if (!stored.isEmpty())
+        return PasswordScrambler(m_passwordKey).Unscramble(stored);
+    if (m_rememberPass == 0 || m_userName.isEmpty() || !m_credentialStore)
+        return {};
+    const CredentialStore::ReadResult result = m_credentialStore->Read(m_userName);
+    return result.status == CredentialStore::Status::Ok ? result.secret : QString();
+}
+
+// Hands the password to the credential store and returns what the file keeps instead: empty
+// when the store took it, the scrambled form when there is no store that answers.
+QString Settings::PasswordForFile() const {
+    if (m_credentialStore) {
+        const CredentialStore::Status status =
+            m_password.isEmpty() ? m_credentialStore->Remove(m_userName)
+                                 : m_credentialStore->Write(m_userName, m_password);
+        if (status != CredentialStore::Status::Unavailable)
+            return {};
+    }
+    if (!m_password.isEmpty())
+        ReportPasswordFallbackOnce();
+    return PasswordScrambler(m_passwordKey).Scramble(m_password);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/ini_file.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class CredentialStore;
+
+// Every user setting of the program, loaded once at start-up from Velora.ini and written
+// back by Save. The parts of the program read and assign the fields directly.
+//
+// The remembered password is a secret: with a credential store that answers, it lives there
+// (account = the user name) and the ini file keeps an empty Password. Only without one is it
+// kept in the ini file, scrambled.
+class Settings final : public IniFile {
+public:
+    Settings();
+    ~Settings() override;
+
+    // The process-wide configuration.
+    static Settings& Instance();
+
+    void SetCredentialStore(std::shared_ptr<CredentialStore> store);
+    std::shared_ptr<CredentialStore> SharedCredentialStore() const { return m_credentialStore; }
+
+    void Load();
+    // Writes every setting the user can change; returns 1.
+    int Save();
+
+    int m_alwaysTop = 0;
+    int m_aotuRun = 0;
+    int m_useOldKey = 0;
+    int m_trayForExit = 0;
+    int m_exitPrompt = 1;
+    int m_trayForMin = 0;
+    int m_aotuLogin = 0;
+    int m_rememberPass = 0;
+    QString m_userName;
+    QString m_password;
+    QString m_updateServer;
+    QString m_webPage;
+    QString m_server;
+    QString m_bossKey;
+    std::uint16_t m_passwordKey;
+
+private:
+    QString LoadPassword(const QString& stored) const;
+    QString PasswordForFile() const;
+
+    std::shared_ptr<CredentialStore> m_credentialStore;
+};

@@ -1,0 +1,93 @@
+#include "core/xml_document.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+bool HasName(const QDomNode& node, const QString& name) {
+    return node.nodeName().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Pre-order walk of the subtree at top, without recursion so deep documents cannot exhaust
+// the stack.
+QDomNode FindInSubtree(const QDomNode& top, const QString& name) {
+    QDomNode node = top;
+    for (;;) {
+        if (HasName(node, name))
+            return node;
+        if (node.hasChildNodes()) {
+            node = node.firstChild();
+            continue;
+        }
+        while (node != top && node.nextSibling().isNull())
+            node = node.parentNode();
+        if (node == top)
+            return {};
+        node = node.nextSibling();
+    }
+}
+
+} // namespace
+
+int XmlDocument::Load(const QString& path) {
+    Clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const qint64 size = file.size();
+    if (size > kMaxFileSize)
+        return 0;
+    QDomDocument document;
+    if (!document.setContent(file.readAll()))
+        return 0;
+    m_document = document;
+    m_xmlText = m_document.toString();
+    return 1;
+}
+
+void XmlDocument::LoadXml(const QString& text) {
+    if (text.isEmpty())
+        return;
+    Clear();
+    QDomDocument document;
+    if (document.setContent(text))
+        m_document = document;
+    m_xmlText = text;
+}
+
+int XmlDocument::Save(const QString& path) const {
+    if (m_document.documentElement().isNull())
+        return 0;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return 0;
+    const QByteArray bytes = m_document.toByteArray();
+    if (file.write(bytes) != bytes.size())
+        return 0;
+    return file.commit() ? 1 : 0;
+}
+
+QDomNode XmlDocument::FindNode(const QString& name) const {
+    const QDomElement root = m_document.documentElement();
+    if (root.isNull())
+        return {};
+    return FindNode(name, root.childNodes());
+}
+
+QDomNode XmlDocument::FindNode(const QString& name, const QDomNodeList& within) const {
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return {};
+    for (int i = 0; i < within.size(); ++i) {
+        const QDomNode found = FindInSubtree(within.item(i), wanted);
+        if (!found.isNull())
+            return found;
+    }
+    return {};
+}
+
+void XmlDocument::Clear() {
+    m_document = QDomDocument();
+    m_xmlText.clear();
+}

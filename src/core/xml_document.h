@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDomDocument>
+#include <QDomNode>
+#include <QDomNodeList>
+#include <QString>
+
+// The program's thin layer over an XML document: load from a file or a text, save, and find
+// elements by name anywhere below the document element.
+class XmlDocument final {
+public:
+    // Files above this size are refused rather than parsed.
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
+    XmlDocument() = default;
+
+    // Clears, then reads and parses the file. 1 when it was read and parsed, 0 otherwise
+    // (missing, too large, empty or not well-formed).
+    int Load(const QString& path);
+
+    // Does nothing for an empty text; otherwise clears and parses text. A text that does not
+    // parse leaves an empty document in which every search finds nothing.
+    void LoadXml(const QString& text);
+
+    // 1 when the document was written to path, 0 when there is no document element or the
+    // write failed.
+    int Save(const QString& path) const;
+
+    // The first node named name (surrounding white space ignored, case ignored) in a pre-order,
+    // depth-first walk. Without a list, the walk covers everything below the document element
+    // (never the element itself). A null node when there is none.
+    QDomNode FindNode(const QString& name) const;
+    QDomNode FindNode(const QString& name, const QDomNodeList& within) const;
+
+    void Clear();
+
+    // After Load, the document's XML text; after LoadXml, the text passed in.
+    QString XmlText() const { return m_xmlText; }
+
+private:
+    QDomDocument m_document;
+    QString m_xmlText;
+};

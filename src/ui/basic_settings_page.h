@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/settings_page.h"
+
+#include <QString>
+
+class QAbstractButton;
+class QLineEdit;
+class SettingsTarget;
+
+// The basic settings page: always on top, start with the system, the boss key and what the
+// close and minimise buttons do. It fills itself from the configuration when created.
+class BasicSettingsPage final : public SettingsPage {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BasicSettingsPage)
+
+public:
+    explicit BasicSettingsPage(QWidget* parent = nullptr);
+
+    // Stores the page into the configuration values (not the file), registers the boss key
+    // again on the target when there is one, and adds or removes the start-with-system entry
+    // when that choice changed.
+    void Save(SettingsTarget* target);
+    // Puts back the values from before the last save and undoes a start-with-system change
+    // that save made.
+    void Restore();
+
+private:
+    struct Values {
+        int alwaysTop = 0;
+        int autoRun = 0;
+        int bossKeyOn = 0;
+        int trayForExit = 0;
+        int trayForMin = 0;
+        int quit = 0;
+        QString letter;
+    };
+
+    void ReadControls();
+    void ShowValues();
+    void StoreIntoConfiguration(const Values& values) const;
+    void OnLetterChanged();
+    void OnBossKeyClicked();
+
+    Values m_values;
+    // The values as last exchanged with the configuration (at creation and at every save), and
+    // those from before the last save. Change handlers read the controls into m_values, so
+    // these two are kept apart from it.
+    Values m_stored;
+    Values m_previous;
+    QAbstractButton* m_alwaysTop = nullptr;
+    QAbstractButton* m_autoRun = nullptr;
+    QAbstractButton* m_bossKeyOn = nullptr;
+    QLineEdit* m_letter = nullptr;
+    QAbstractButton* m_trayForExit = nullptr;
+    QAbstractButton* m_quit = nullptr;
+    QAbstractButton* m_trayForMin = nullptr;
+};

@@ -1,0 +1,455 @@
+#include "ui/main_window.h"
+
+#include "browser/private_messages.h"
+#include "core/program_texts.h"
+#include "core/settings.h"
+#include "core/url_rules.h"
+#include "net/logout.h"
+#include "platform/global_hot_key.h"
+#include "skin/flat_line_edit.h"
+#include "skin/image_button.h"
+#include "skin/tool_tip_style.h"
+#include "ui/about_dialog.h"
+#include "ui/exit_prompt.h"
+#include "ui/nav_bar_layout.h"
+#include "ui/room_search.h"
+#include "ui/settings_dialog.h"
+#include "ui/simple_mode_hint.h"
+#include "ui/tab_host.h"
+#include "ui/tray_icon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QScreen>
+#include <QShortcut>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kHall = 1000;
+constexpr int kCustomerService = 1005;
+constexpr int kRoomBox = 1008;
+constexpr int kSearch = 1009;
+constexpr int kRefresh = 1010;
+constexpr int kSettings = 1042;
+constexpr int kSimpleMode = 1043;
+constexpr int kBack = 1044;
+constexpr int kForward = 1045;
+constexpr int kRoomBoxLimit = 1024;
+constexpr int kContentGap = 8;
+constexpr int kSimpleModeTop = 3;
+constexpr QColor kTipBackground{200, 0, 0};
+
+QString Skin(const char16_t* name) {
+    return u"../Skin/"_s + QString::fromUtf16(name);
+}
+
+SkinnedDialog::Style MainWindowStyle() {
+    return SkinnedDialog::Caption | SkinnedDialog::SysMenu | SkinnedDialog::MinimizeBox |
+           SkinnedDialog::MaximizeBox;
+}
+
+} // namespace
+
+MainWindow::MainWindow()
+    : SkinnedDialog(MainWindowStyle())
+    , m_icon(Skin(u"velora.png"))
+    , m_hotKey(std::make_unique<GlobalHotKey>()) {
+    setWindowTitle(ProgramName());
+    connect(m_hotKey.get(), &GlobalHotKey::Activated, this, &MainWindow::OnBossKey);
+    m_roomSearch = std::make_unique<RoomSearch>(this);
+}
+
+MainWindow::~MainWindow() {
+    ReleaseResources();
+}
+
+void MainWindow::OnInitDialog() {
+    SetBackgroundColor(kBackgroundColor);
+    SetBorderColor(kBorderColor);
+    ReRegisterBossKey(Settings::Instance().m_bossKey.size() == 1
+                          ? Settings::Instance().m_bossKey.at(0)
+                          : QChar());
+    LoadFrameImages();
+    CreateControls();
+    LayoutNavBar();
+    if (m_tabHost == nullptr) {
+        m_tabHost = new TabHost(Client());
+        ArrangeContent();
+        m_tabHost->show();
+    }
+    setWindowIcon(m_icon);
+    ApplyAlwaysOnTop(Settings::Instance().m_alwaysTop != 0);
+    SetUpTray();
+    SetUpShortcuts();
+    m_roomBox->setText(QString::fromUtf16(kRoomHint));
+    m_initialised = true;
+    setWindowState(Qt::WindowMaximized);
+    m_navigation[0]->setFocus();
+}
+
+void MainWindow::CreateControls() {
+    static constexpr const char16_t* kCaptions[] = {u"大厅",     u"排行", u"家族",
+                                                    u"管理中心", u"充值", u"客服"};
+    static constexpr const char16_t* kImages[] = {u"button001.png", u"button002.png",
+                                                  u"button003.png", u"button004.png",
+                                                  u"button005.png", u"button006.png"};
+    for (int k = 0; k < 6; ++k) {
+        m_navigation[k] = AddButton(kHall + k, QString::fromUtf16(kCaptions[k]), Skin(kImages[k]),
+                                    3, false, QString());
+        connect(m_navigation[k], &QAbstractButton::clicked, this,
+                [this, k] { OnCommand(kHall + k); });
+    }
+    m_navigation[5]->hide();
+    m_search = AddButton(kSearch, u"进房间"_s, Skin(u"searchbtn.png"), 3, false, u"点击进入房间"_s);
+    m_forward = AddButton(kForward, QString(), Skin(u"forwardbtn.png"), 4, true, u"前进"_s);
+    m_forward->setEnabled(false);
+    m_back = AddButton(kBack, QString(), Skin(u"backbtn.png"), 4, true, u"后退"_s);
+    m_back->setEnabled(false);
+    m_settings = AddButton(kSettings, QString(), Skin(u"setbtn.png"), 3, true, u"软件设置"_s);
+    m_simple = AddButton(kSimpleMode, QString(), Skin(u"fullscreenbtn.png"), 3, true,
+                         u"点击进入简约模式，按Esc键退出"_s);
+    m_refresh = AddButton(kRefresh, QString(), Skin(u"refresh.png"), 3, true, u"刷新（F5）"_s);
+    for (ImageButton* button : {m_search, m_forward, m_back, m_settings, m_simple, m_refresh}) {
+        const int id = button->objectName().toInt();
+        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
+    }
+
+    m_roomBox = new FlatLineEdit(Client());
+    m_roomBox->setObjectName(QString::number(kRoomBox));
+    m_roomBox->setToolTip(QString::fromUtf16(kRoomHint));
+    m_roomBox->setMaxLength(kRoomBoxLimit);
+    m_roomBox->installEventFilter(this);
+    connect(m_roomBox, &QLineEdit::returnPressed, this, &MainWindow::StartRoomSearch);
+
+    ToolTipStyle::Install();
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, kTipBackground);
+    tips.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tips);
+}
+
+ImageButton* MainWindow::AddButton(int id, const QString& caption, const QString& image, int slices,
+                                   bool keepBackground, const QString& tip) {
+    auto* button = new ImageButton(Client());
+    button->setObjectName(QString::number(id));
+    button->SetSkinImage(image, slices);
+    button->SetKeepBackground(keepBackground);
+    button->setText(caption);
+    button->setToolTip(tip);
+    return button;
+}
+
+void MainWindow::SetUpShortcuts() {
+    const auto add = [this](Qt::Key key, int command) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
+    };
+    add(Qt::Key_F5, kRefreshKey);
+    add(Qt::Key_Escape, kEscapeKey);
+    add(Qt::Key_F11, kSimpleModeKey);
+}
+
+void MainWindow::SetUpTray() {
+    m_tray = std::make_unique<TrayIcon>(m_icon);
+    connect(m_tray.get(), &TrayIcon::Clicked, this, &MainWindow::ShowFromTray);
+    connect(m_tray.get(), &TrayIcon::MenuAboutToOpen, this, [this] {
+        raise();
+        activateWindow();
+    });
+    connect(m_tray.get(), &TrayIcon::CommandTriggered, this, &MainWindow::OnCommand);
+    m_tray->Add();
+    m_tray->ShowStartBalloon();
+}
+
+void MainWindow::LayoutNavBar() {
+    const int screenWidth = screen() ? screen()->geometry().width() : Client()->width();
+    const NavBarLayout layout = NavBarLayout::Compute(screenWidth, Client()->width());
+    for (int k = 0; k < NavBarLayout::kNavigationCount; ++k) {
+        m_navigation[k]->setGeometry(layout.navigation[k]);
+        m_navigation[k]->SetTextRect(layout.navigationText);
+    }
+    m_settings->setGeometry(layout.settings);
+    m_simple->setGeometry(layout.simpleMode);
+    m_refresh->setGeometry(layout.refresh);
+    m_forward->setGeometry(layout.forward);
+    m_back->setGeometry(layout.back);
+    m_search->setGeometry(layout.search);
+    m_search->SetTextRect(m_search->rect());
+    m_roomBox->setGeometry(layout.roomBox);
+}
+
+void MainWindow::ArrangeContent() {
+    if (m_tabHost == nullptr)
+        return;
+    const QRect client = Client()->rect();
+    const int barBottom = m_navigation[0]->geometry().bottom() + 1;
+    const QList<QWidget*> bar = {m_navigation[0], m_navigation[1], m_navigation[2], m_navigation[3],
+                                 m_navigation[4], m_roomBox,       m_search,        m_settings,
+                                 m_simple,        m_refresh};
+    if (!m_simpleMode) {
+        for (QWidget* control : bar)
+            control->show();
+        m_tabHost->setGeometry(
+            QRect(QPoint(client.left(), barBottom + kContentGap), client.bottomRight()));
+        Client()->update(QRect(client.left(), client.top(), client.width(), barBottom + 16));
+        return;
+    }
+    m_tabHost->setGeometry(
+        QRect(QPoint(client.left(), client.top() + kSimpleModeTop), client.bottomRight()));
+    for (QWidget* control : bar)
+        control->hide();
+    m_navigation[5]->hide();
+}
+
+void MainWindow::OnCommand(int id) {
+    switch (id) {
+    case kRefreshKey:
+    case kRefresh:
+        m_refresh->setFocus();
+        if (m_tabHost)
+            m_tabHost->RefreshCurrent();
+        break;
+    case kEscapeKey:
+        if (m_simpleMode)
+            LeaveSimpleMode();
+        break;
+    case kSimpleModeKey:
+    case kSimpleMode:
+        EnterSimpleMode();
+        break;
+    case kBack:
+        m_refresh->setFocus();
+        if (m_tabHost)
+            m_tabHost->GoBackCurrent();
+        break;
+    case kForward:
+        m_refresh->setFocus();
+        if (m_tabHost)
+            m_tabHost->GoForwardCurrent();
+        break;
+    case kSearch:
+        StartRoomSearch();
+        break;
+    case kSettings:
+        OpenSettings(this);
+        break;
+    case TrayIcon::kMinimize:
+        if (Settings::Instance().m_trayForMin != 0)
+            HideToTray();
+        else
+            showMinimized();
+        break;
+    case TrayIcon::kMaximize:
+        ShowFromTray();
+        break;
+    case TrayIcon::kQuit:
+        m_closeToTray = false;
+        close();
+        if (m_tray)
+            m_tray->Remove();
+        break;
+    case TrayIcon::kSettings:
+        OpenSettings(nullptr);
+        break;
+    case TrayIcon::kAbout: {
+        AboutDialog about;
+        about.exec();
+        break;
+    }
+    default:
+        if (id >= kHall && id <= kCustomerService)
+            OpenNavigation(id - kHall);
+        break;
+    }
+}
+
+void MainWindow::OpenNavigation(int index) {
+    m_navigation[index]->setFocus();
+    const QStringList& addresses = TheUrlRules().buttonurl;
+    if (m_tabHost && index < addresses.size())
+        m_tabHost->OpenAddress(addresses.at(index), index == 0 ? 0 : 2);
+}
+
+void MainWindow::OpenSettings(QWidget* parent) {
+    SettingsDialog settings(this, parent);
+    settings.exec();
+}
+
+void MainWindow::StartRoomSearch() {
+    m_search->setFocus();
+    m_roomSearch->Start(m_roomBox->text());
+}
+
+void MainWindow::EnterSimpleMode() {
+    m_simpleMode = true;
+    ArrangeContent();
+    if (!m_hint) {
+        m_hint = std::make_unique<SimpleModeHint>(this);
+        connect(m_hint.get(), &SimpleModeHint::EscapePressed, this,
+                [this] { OnCommand(kEscapeKey); });
+    }
+    m_hint->show();
+}
+
+void MainWindow::LeaveSimpleMode() {
+    m_simpleMode = false;
+    ArrangeContent();
+    if (m_hint) {
+        m_hint->hide();
+        m_hint.reset();
+    }
+}
+
+void MainWindow::HideToTray() {
+    if (m_tray)
+        m_tray->HideToTray(*this);
+}
+
+void MainWindow::ShowFromTray() {
+    TrayIcon::ShowFromTray(*this);
+}
+
+void MainWindow::ApplyAlwaysOnTop(bool onTop) {
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        show();
+}
+
+void MainWindow::ReRegisterBossKey(QChar letter) {
+    m_hotKey->Unregister();
+    if (!letter.isNull())
+        m_hotKey->Register(kBossKeyId, letter);
+}
+
+void MainWindow::OnBossKey(int id) {
+    if (id != kBossKeyId || Settings::Instance().m_useOldKey == 0 || !m_tray)
+        return;
+    if (!m_bossHidden) {
+        m_tray->HideAndRemove(*this);
+        m_bossHidden = true;
+    } else {
+        m_tray->AddAndShow(*this);
+        m_bossHidden = false;
+    }
+}
+
+void MainWindow::OnSysCommand(SysCommand command) {
+    switch (command) {
+    case kScMinimize:
+        if (Settings::Instance().m_trayForMin != 0)
+            HideToTray();
+        else
+            SkinnedDialog::OnSysCommand(command);
+        break;
+    case kScClose:
+        AskAndClose();
+        return;
+    default:
+        SkinnedDialog::OnSysCommand(command);
+        break;
+    }
+    m_roomBox->update();
+}
+
+// The exit prompt decides between hiding and quitting, unless its answer was remembered.
+void MainWindow::AskAndClose() {
+    Settings& config = Settings::Instance();
+    if (config.m_exitPrompt == 0) {
+        m_closeToTray = config.m_trayForExit != 0;
+    } else {
+        ExitPrompt prompt(this);
+        if (prompt.exec() != kIdOk)
+            return;
+        m_closeToTray = prompt.TrayChosen();
+        if (prompt.Remember()) {
+            config.m_exitPrompt = 0;
+            config.m_trayForExit = m_closeToTray ? 1 : 0;
+            config.Save();
+        }
+    }
+    SkinnedDialog::OnSysCommand(kScClose);
+    m_roomBox->update();
+}
+
+// A close from the window manager asks first; the answer's own close() must not run inside
+// this close, which Qt would ignore, so the question waits for the event loop.
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (event->spontaneous())
+        QMetaObject::invokeMethod(
+            this, [this] { OnSysCommand(kScClose); }, Qt::QueuedConnection);
+    else
+        CloseOrHide();
+}
+
+void MainWindow::CloseOrHide() {
+    if (m_closeToTray) {
+        HideToTray();
+        return;
+    }
+    Logout();
+    done(kIdOk);
+}
+
+// Esc is an accelerator of its own; it never ends the window.
+void MainWindow::reject() {}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == PrivateMessage::kOpenRequest) {
+        auto* open = static_cast<OpenRequestEvent*>(event);
+        if (m_tabHost)
+            QCoreApplication::postEvent(
+                m_tabHost, new OpenRequestEvent(open->TakeRequest(), open->ClassCode()));
+        return true;
+    }
+    if (event->type() == PrivateMessage::kBackForward) {
+        const auto* change = static_cast<BackForwardEvent*>(event);
+        if (change->Direction() == BackForwardEvent::kForward)
+            m_forward->setEnabled(change->IsPossible());
+        else if (change->Direction() == BackForwardEvent::kBack)
+            m_back->setEnabled(change->IsPossible());
+        return true;
+    }
+    return SkinnedDialog::event(event);
+}
+
+// Clicking into the room box empties it, so the hint and anything typed before go away.
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_roomBox && event->type() == QEvent::FocusIn) {
+        m_roomBox->clear();
+        m_roomBox->update();
+    } else if (watched == m_roomBox && event->type() == QEvent::FocusOut) {
+        m_roomBox->update();
+    }
+    return SkinnedDialog::eventFilter(watched, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    SkinnedDialog::resizeEvent(event);
+    if (!isMinimized())
+        ArrangeContent();
+    if (m_initialised)
+        LayoutNavBar();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    SkinnedDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_initialised && m_tray)
+        m_tray->UpdateMenu(windowState());
+}
+
+void MainWindow::ReleaseResources() {
+    m_roomSearch.reset();
+    m_hotKey->Unregister();
+    delete m_tabHost;
+    m_tabHost = nullptr;
+    m_hint.reset();
+    if (m_tray)
+        m_tray->Remove();
+}

@@ -1,0 +1,61 @@
+#include "ui/simple_mode_hint.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimerEvent>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QFont HintFont() {
+    QFont font(u"宋体"_s);
+    font.setPixelSize(SimpleModeHint::kFontPixels);
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    return font;
+}
+
+} // namespace
+
+SimpleModeHint::SimpleModeHint(QWidget* parent, int hideAfterMs)
+    : OverlayDialog(parent)
+    , m_text(u"请按Esc键退出简约模式"_s)
+    , m_font(HintFont())
+    , m_hideAfterMs(hideAfterMs) {
+    if (parent != nullptr) {
+        const QPoint centre = parent->mapToGlobal(parent->rect().center());
+        move(centre - rect().center());
+    }
+}
+
+void SimpleModeHint::DrawContent(QPainter& painter) {
+    painter.setFont(m_font);
+    painter.setPen(kTextColor);
+    // The text's top-left corner, not its base line, sits at the given place.
+    painter.drawText(QPointF(0, kTextTop + QFontMetricsF(m_font).ascent()), m_text);
+}
+
+void SimpleModeHint::showEvent(QShowEvent* event) {
+    m_hideTimer.start(m_hideAfterMs, this);
+    OverlayDialog::showEvent(event);
+    activateWindow();
+}
+
+void SimpleModeHint::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        emit EscapePressed();
+        return;
+    }
+    OverlayDialog::keyPressEvent(event);
+}
+
+void SimpleModeHint::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_hideTimer.timerId()) {
+        OverlayDialog::timerEvent(event);
+        return;
+    }
+    m_hideTimer.stop();
+    FadeOutAndHide();
+}

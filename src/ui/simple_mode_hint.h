@@ -1,0 +1,42 @@
+#pragma once
+
+#include "skin/overlay_dialog.h"
+
+#include <QBasicTimer>
+#include <QColor>
+#include <QFont>
+
+// The hint that simple mode shows over the main window: "press Esc to leave simple mode" in
+// large red letters on the dark overlay. It fades out by itself a while after each show and
+// stays alive, hidden, until its owner deletes it. Esc pressed while it has the focus is
+// handed to the owner through EscapePressed() instead of closing the hint.
+class SimpleModeHint final : public OverlayDialog {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SimpleModeHint)
+
+public:
+    static constexpr int kHideAfterMs = 5000;
+    static constexpr int kFontPixels = 36;
+    static constexpr int kTextTop = 15;
+    static constexpr QColor kTextColor{255, 0, 0};
+
+    // Centred on its parent, where it is made.
+    explicit SimpleModeHint(QWidget* parent, int hideAfterMs = kHideAfterMs);
+
+    QString Text() const { return m_text; }
+
+signals:
+    void EscapePressed();
+
+protected:
+    void DrawContent(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QBasicTimer m_hideTimer;
+    int m_hideAfterMs;
+};

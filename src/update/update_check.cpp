@@ -1,0 +1,232 @@
+#include "update/update_check.h"
+
+#include "core/app_paths.h"
+#include "core/log.h"
+#include "core/program_texts.h"
+#include "core/settings.h"
+#include "core/utilities.h"
+#include "core/xml_document.h"
+#include "net/http_exchange.h"
+#include "skin/msg_box.h"
+#include "update/installed_version.h"
+#include "update/update_dialog.h"
+#include "update/update_folder.h"
+#include "update/update_signature.h"
+
+#include <QDomElement>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Replies read as text stay below this size.
+constexpr qint64 kMaxReplySize = 4 * 1024 * 1024;
+// A version must exceed the recorded file's by more than this to count as newer, or the
+// program's own version by more than kProgramThreshold.
+constexpr double kFileThreshold = 0.00999;
+constexpr double kProgramThreshold = 0.0099;
+
+const QString kAbortText = u"软件升级下载被中止，请检查您的 Internet 连接。\n"
+                           u"在线升级检查将在下次您使用"_s +
+                           ProgramName() + u"时继续。"_s;
+
+QString Version(double version) {
+    return QString::asprintf("%6.4f", version);
+}
+
+bool CopyFile(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly) || !CreateDirectories(target))
+        return false;
+    // Written beside the target and renamed over it: a running program file can be replaced.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    char buffer[64 * 1024];
+    qint64 read = 0;
+    while ((read = in.read(buffer, sizeof buffer)) > 0) {
+        if (out.write(buffer, read) != read)
+            return false;
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
+}
+
+} // namespace
+
+UpdateCheck::UpdateCheck(UpdateState& state, QByteArray publicKey)
+    : m_state(state)
+    , m_publicKey(std::move(publicKey)) {}
+
+int UpdateCheck::CheckUpdate() {
+    LoadVersion(m_state.currentVersion);
+    QString reply;
+    if (!AskServer(reply))
+        return -1;
+    if (reply.isEmpty()) {
+        WriteLine(u"检查软件更新，没有数据回应"_s);
+        return -1;
+    }
+    if (!LoadFileList(AppPaths::ProgramFolder(), m_state.installedList))
+        WriteLine(u"检查软件更新，读取当前文件信息失败"_s);
+
+    m_state.installerFlag = 0;
+    ParseUpdateReply(reply);
+    if (m_state.installerFlag)
+        TakeInstallerRoad();
+    else if (!m_state.updateList.empty())
+        TakeFileRoad();
+
+    m_state.updateList.clear();
+    m_state.installedList.clear();
+    return 0;
+}
+
+bool UpdateCheck::AskServer(QString& reply) {
+    const Settings& config = Settings::Instance();
+    ExchangeRequest request;
+    request.kind = ExchangeKind::UpdateCheck;
+    request.host = config.m_updateServer;
+    request.objectPath = (config.m_webPage + u"?v="_s + Version(m_state.currentVersion)).toLower();
+    request.referrer = (u"http://"_s + request.host + u'/' + request.objectPath).toLower();
+    request.maxBodySize = kMaxReplySize;
+    const ExchangeReply answer = RunExchange(request);
+    if (!answer.ok)
+        return false;
+    if (!m_publicKey.isEmpty() &&
+        !IsSignedBy(answer.body, answer.Header("X-Velora-Signature"), m_publicKey)) {
+        WriteLine(u"检查软件更新，回应的签名无效"_s);
+        return false;
+    }
+    reply = ReplyText(answer.body);
+    return true;
+}
+
+void UpdateCheck::ParseUpdateReply(const QString& reply) {
+    XmlDocument& document = m_state.updateDocument;
+    document.LoadXml(reply);
+    m_state.newVersion = document.FindNode(u"version"_s).toElement().text().toDouble();
+    if (m_state.newVersion <= m_state.currentVersion)
+        return;
+
+    UpdateFileList& list = m_state.updateList;
+    const QDomNode files = document.FindNode(u"filepath"_s);
+    for (QDomNode child = files.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (!child.isElement())
+            continue;
+        std::unique_ptr<UpdateFileEntry> entry = ReadUpdateEntry(child.toElement());
+        if (entry->type == 0)
+            m_state.installerFlag = 1;
+        if (m_state.installerFlag) {
+            if (IsUpToDate(*entry)) {
+                m_state.installerFlag = 0;
+                continue;
+            }
+            // A newer installer replaces everything listed before it.
+            list.clear();
+            list.push_back(std::move(entry));
+            return;
+        }
+        if (!IsUpToDate(*entry))
+            list.push_back(std::move(entry));
+    }
+}
+
+bool UpdateCheck::IsUpToDate(const UpdateFileEntry& entry) const {
+    const UpdateFileList& installed = m_state.installedList;
+    if (installed.empty())
+        return entry.version - m_state.currentVersion <= kProgramThreshold;
+    for (const auto& recorded : installed) {
+        if (recorded->despath.compare(entry.despath, Qt::CaseInsensitive) == 0 &&
+            recorded->type == entry.type && entry.version - recorded->version <= kFileThreshold)
+            return true;
+    }
+    return false;
+}
+
+void UpdateCheck::TakeInstallerRoad() {
+    const QString question =
+        u"检测到%1软件的最新版本为 %2，当前版本为 %3。\n\n"
+        u"您是否需要立即下载新版本?"_s.arg(ProgramName(), Version(m_state.newVersion),
+                                           Version(m_state.currentVersion));
+    WriteLine(question);
+    if (MsgBox(u"软件升级"_s, question, MsgBoxFlags::kOkCancel | MsgBoxFlags::kIconInformation) !=
+        MsgBoxResult::kOk)
+        return;
+    UpdateDialog download(m_state.updateList, !m_publicKey.isEmpty());
+    if (download.exec() != SkinnedDialog::kIdOk) {
+        MsgBox(u"秀场提示"_s, kAbortText, MsgBoxFlags::kIconInformation);
+        WriteLine(kAbortText);
+        return;
+    }
+    if (MsgBox(u"秀场提示"_s,
+               u"软件升级下载成功，您是否想现在升级%1吗?\n"
+               u"如果您选择升级，%1将立即退出并运行升级程序。"_s.arg(ProgramName()),
+               MsgBoxFlags::kOkCancel | MsgBoxFlags::kIconInformation) != MsgBoxResult::kOk)
+        return;
+    if (m_state.updateList.empty() || !m_state.updateList.front()) {
+        WriteLine(u"无法找到更新文件"_s);
+        return;
+    }
+    StartInstaller(LocalUpdateFile(*m_state.updateList.front()));
+}
+
+void UpdateCheck::StartInstaller(const QString& path) {
+    const bool runnable = !path.isEmpty() && QFile::setPermissions(path, QFile::permissions(path) |
+                                                                             QFileDevice::ExeOwner);
+    if (!runnable || !QProcess::startDetached(path, {})) {
+        WriteLine(u"启动更新文件失败！"_s);
+        return;
+    }
+    m_state.currentVersion = m_state.newVersion;
+    SaveVersion(m_state.currentVersion);
+    // The installer replaces this program: end at once, without any further step.
+    std::_Exit(0);
+}
+
+void UpdateCheck::TakeFileRoad() {
+    UpdateDialog download(m_state.updateList, !m_publicKey.isEmpty());
+    if (download.exec() != SkinnedDialog::kIdOk) {
+        WriteLine(kAbortText);
+        return;
+    }
+    bool failed = false;
+    for (const auto& entry : m_state.updateList) {
+        if (!entry) {
+            WriteLine(u"无法找到更新文件"_s);
+            failed = true;
+        } else if (!CopyIntoPlace(*entry)) {
+            failed = true;
+        }
+    }
+    // With any failure the next start offers the same update again.
+    if (!failed)
+        RecordNewVersion();
+}
+
+bool UpdateCheck::CopyIntoPlace(const UpdateFileEntry& entry) const {
+    const QString source = LocalUpdateFile(entry);
+    const QString target = InstallTarget(entry);
+    if (target.isEmpty()) {
+        WriteLine(u"更新文件目标路径超出安装目录，已拒绝：%1"_s.arg(entry.despath));
+        return false;
+    }
+    if (source.isEmpty() || !CopyFile(source, target)) {
+        WriteLine(u"无法找到更新文件:%1"_s.arg(source));
+        return false;
+    }
+    return true;
+}
+
+void UpdateCheck::RecordNewVersion() {
+    m_state.currentVersion = m_state.newVersion;
+    SaveVersion(m_state.currentVersion);
+    const QString path = AppPaths::ProgramFolder() + u"/update.xml"_s;
+    if (!m_state.updateDocument.Save(path))
+        WriteLine(u"保存文件失败：%1"_s.arg(path));
+}

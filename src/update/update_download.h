@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QEvent>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+class ExchangeSession;
+struct UpdateFileEntry;
+
+// The download worker of the update dialog: first estimates the size of every file, then
+// downloads each into the update folder, telling the receiver through posted UpdateNotices.
+// It lower-cases the entries' srcpath; the entries and the receiver must outlive the thread.
+//
+// Written bytes are counted here and a kWritten notice is posted only when the progress bar
+// would move and the receiver has taken the count the last one announced: a download posts at
+// most one notice per step of the bar, not one per piece.
+class UpdateDownload final : public QThread {
+public:
+    // requireHashes: a file without a sha256 counts as failed.
+    UpdateDownload(std::vector<UpdateFileEntry*> files, std::atomic<quint64>& totalSize,
+                   QObject* receiver, bool requireHashes);
+    ~UpdateDownload() override;
+    Q_DISABLE_COPY_MOVE(UpdateDownload)
+
+    // The bytes written since the last call; called by the receiver on each kWritten notice.
+    qint64 TakeWritten();
+
+    // The progress bar's range is 0..kFullPosition.
+    static constexpr int kFullPosition = 100;
+    // The bar position for received bytes of an estimated total: received divided by one
+    // hundredth of the total, and full beyond that.
+    static int ProgressPosition(quint64 received, quint64 total);
+
+protected:
+    void run() override;
+
+private:
+    void Probe(ExchangeSession& session, UpdateFileEntry& entry);
+    bool Fetch(ExchangeSession& session, UpdateFileEntry& entry);
+    void Post(QEvent::Type type, qint64 value, const QString& text = QString()) const;
+    void CountWritten(qint64 size);
+
+    const std::vector<UpdateFileEntry*> m_files;
+    std::atomic<quint64>& m_totalSize;
+    QObject* const m_receiver;
+    const bool m_requireHashes;
+    std::atomic<qint64> m_written{0};
+    // The worker's own tally, and the bar position its last notice announced.
+    quint64 m_writtenInAll = 0;
+    int m_announcedPosition = -1;
+};

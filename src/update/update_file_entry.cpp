@@ -1,0 +1,49 @@
+#include "update/update_file_entry.h"
+
+#include "core/xml_document.h"
+
+#include <QDomElement>
+#include <QDomNamedNodeMap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The value of the attribute called name in any case; the last one when several are.
+QString AttributeValue(const QDomElement& element, const QString& name) {
+    QString value;
+    const QDomNamedNodeMap attributes = element.attributes();
+    for (int i = 0; i < attributes.size(); ++i) {
+        const QDomAttr attribute = attributes.item(i).toAttr();
+        if (attribute.name().compare(name, Qt::CaseInsensitive) == 0)
+            value = attribute.value();
+    }
+    return value;
+}
+
+} // namespace
+
+std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element) {
+    auto entry = std::make_unique<UpdateFileEntry>();
+    entry->srcpath = AttributeValue(element, u"srcpath"_s);
+    entry->despath = AttributeValue(element, u"despath"_s);
+    entry->version = AttributeValue(element, u"version"_s).toDouble();
+    bool isNumber = false;
+    const int type = AttributeValue(element, u"type"_s).trimmed().toInt(&isNumber);
+    if (isNumber)
+        entry->type = type;
+    entry->sha256 = AttributeValue(element, u"sha256"_s).trimmed().toLower();
+    return entry;
+}
+
+int LoadFileList(const QString& folder, UpdateFileList& installed) {
+    XmlDocument document;
+    if (!document.Load(folder + u"/update.xml"_s))
+        return 0;
+    const QDomNode list = document.FindNode(u"filepath"_s);
+    for (QDomNode child = list.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        if (child.isElement())
+            installed.push_back(ReadUpdateEntry(child.toElement()));
+    }
+    return 1;
+}

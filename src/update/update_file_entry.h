@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QDomElement;
+
+// One file of an update, as the update document lists it.
+struct UpdateFileEntry {
+    // 0: an installer to run; anything else: a plain file to copy into place.
+    int type = 1;
+    double version = 0;
+    // Where the file is on the server: http://host/path.
+    QString srcpath;
+    // Where it goes, relative to the install root.
+    QString despath;
+    // Lower-case hexadecimal SHA-256 the downloaded file must have; empty when none is named.
+    QString sha256;
+};
+
+using UpdateFileList = std::vector<std::unique_ptr<UpdateFileEntry>>;
+
+// An entry from one child of the document's filepath element. Attribute names count without
+// regard to case; a missing or unreadable type reads as a plain file, a version as 0.
+std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element);
+
+// Appends the entries of folder/update.xml, the last update that was fully installed, to
+// installed. 1, or 0 when the file cannot be loaded.
+int LoadFileList(const QString& folder, UpdateFileList& installed);

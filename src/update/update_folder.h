@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+struct UpdateFileEntry;
+
+// The download folder below the install root: downloaded files wait there until the next
+// start of the program removes it.
+QString UpdateFolder();
+
+// Where the download of entry is stored: the update folder followed by the path part of its
+// srcpath. Empty when that path part would lead outside the update folder.
+QString LocalUpdateFile(const UpdateFileEntry& entry);
+
+// Where entry is copied to: the install root followed by its despath. Empty when the despath
+// would lead outside the install root.
+QString InstallTarget(const UpdateFileEntry& entry);
+
+// Deletes the update folder with everything in it; true when the folder itself is gone. A file
+// that cannot be deleted leaves its folders in place.
+bool ClearUpdateFolder();

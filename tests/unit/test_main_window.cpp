@@ -1,0 +1,187 @@
+#include "log_capture.h"
+#include "test_environment.h"
+
+#include "browser/private_messages.h"
+#include "core/settings.h"
+#include "skin/msg_box_seam.h"
+#include "ui/main_window.h"
+#include "ui/simple_mode_hint.h"
+#include "ui/tab_host.h"
+#include "ui/tray_icon.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QWidget* Control(const MainWindow& window, int id) {
+    return window.findChild<QWidget*>(QString::number(id));
+}
+
+} // namespace
+
+class TestMainWindow final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsWithTheBarAndTheHallTab();
+    void simpleModeHidesTheBarAndEscBringsItBack();
+    void backAndForwardFollowTheTabHost_data();
+    void backAndForwardFollowTheTabHost();
+    void clickingIntoTheRoomBoxEmptiesIt();
+    void closeFollowsTheRememberedExitAnswer_data();
+    void closeFollowsTheRememberedExitAnswer();
+    void trayQuitEndsEvenWhenClosingHides();
+    void minimiseWithoutANotificationAreaStaysOnTheTaskBar();
+    void alwaysOnTopStartsTopmostAndFollowsTheSetting();
+
+private:
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::init() {
+    MsgBoxSeam::Reset();
+    Settings& config = Settings::Instance();
+    config.m_bossKey.clear();
+    config.m_exitPrompt = 0;
+    config.m_trayForExit = 0;
+    config.m_trayForMin = 0;
+    config.m_alwaysTop = 0;
+    m_window = std::make_unique<MainWindow>();
+    m_window->resize(1024, 700);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::cleanup() {
+    m_window.reset();
+}
+
+void TestMainWindow::startsWithTheBarAndTheHallTab() {
+    QVERIFY(m_window->Tabs() != nullptr);
+    QCOMPARE(m_window->Tabs()->Pages().size(), 1);
+    QVERIFY(!Control(*m_window, 1005)->isVisible());
+    for (int id : {1000, 1001, 1002, 1003, 1004, 1008, 1009, 1042, 1043, 1010})
+        QVERIFY2(Control(*m_window, id)->isVisible(), qPrintable(QString::number(id)));
+    QVERIFY(!Control(*m_window, 1044)->isEnabled());
+    QVERIFY(!Control(*m_window, 1045)->isEnabled());
+    QCOMPARE(qobject_cast<QLineEdit*>(Control(*m_window, 1008))->text(),
+             QString::fromUtf16(MainWindow::kRoomHint));
+    QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
+    QCOMPARE(QToolTip::palette().color(QPalette::ToolTipBase), QColor(200, 0, 0));
+    // The tab host starts 8 pixels below the navigation buttons.
+    QCOMPARE(m_window->Tabs()->geometry().top(),
+             Control(*m_window, 1000)->geometry().bottom() + 1 + 8);
+}
+
+void TestMainWindow::simpleModeHidesTheBarAndEscBringsItBack() {
+    const QRect backPlace = Control(*m_window, 1044)->geometry();
+    m_window->OnCommand(MainWindow::kEscapeKey);
+    QVERIFY(!m_window->IsSimpleMode());
+    qobject_cast<QAbstractButton*>(Control(*m_window, 1043))->click();
+    QVERIFY(m_window->IsSimpleMode());
+    QVERIFY(m_window->Hint() != nullptr);
+    for (int id : {1000, 1004, 1008, 1009, 1042, 1043, 1010})
+        QVERIFY(!Control(*m_window, id)->isVisible());
+    QCOMPARE(m_window->Tabs()->geometry().top(), 3);
+    QCOMPARE(Control(*m_window, 1044)->geometry(), backPlace);
+    emit m_window->Hint()->EscapePressed();
+    QVERIFY(!m_window->IsSimpleMode());
+    QVERIFY(m_window->Hint() == nullptr);
+    QVERIFY(Control(*m_window, 1008)->isVisible());
+    QCOMPARE(m_window->Tabs()->geometry().top(),
+             Control(*m_window, 1000)->geometry().bottom() + 1 + 8);
+}
+
+void TestMainWindow::backAndForwardFollowTheTabHost_data() {
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("control");
+    QTest::newRow("forward") << int(BackForwardEvent::kForward) << 1045;
+    QTest::newRow("back") << int(BackForwardEvent::kBack) << 1044;
+}
+
+void TestMainWindow::backAndForwardFollowTheTabHost() {
+    QFETCH(int, direction);
+    QFETCH(int, control);
+    QCoreApplication::postEvent(m_window->Tabs(), new BackForwardEvent(direction, true));
+    QTRY_VERIFY(Control(*m_window, control)->isEnabled());
+    QCoreApplication::postEvent(m_window->Tabs(), new BackForwardEvent(direction, false));
+    QTRY_VERIFY(!Control(*m_window, control)->isEnabled());
+    QVERIFY(Control(*m_window, 1010)->isEnabled());
+}
+
+void TestMainWindow::clickingIntoTheRoomBoxEmptiesIt() {
+    auto* box = qobject_cast<QLineEdit*>(Control(*m_window, 1008));
+    m_window->activateWindow();
+    box->setFocus();
+    QTRY_VERIFY(box->text().isEmpty());
+    QTest::keyClicks(box, u"8123"_s);
+    QCOMPARE(box->text(), u"8123"_s);
+    Control(*m_window, 1000)->setFocus();
+    box->setFocus();
+    QTRY_VERIFY(box->text().isEmpty());
+}
+
+void TestMainWindow::closeFollowsTheRememberedExitAnswer_data() {
+    QTest::addColumn<int>("trayForExit");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("quit") << 0 << true;
+    QTest::newRow("hide to the tray") << 1 << false;
+}
+
+void TestMainWindow::closeFollowsTheRememberedExitAnswer() {
+    QFETCH(int, trayForExit);
+    QFETCH(bool, ends);
+    Settings::Instance().m_trayForExit = trayForExit;
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    m_window->SendSysCommand(SkinnedDialog::kScClose);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(finished.size(), ends ? 1 : 0);
+    if (ends)
+        QCOMPARE(finished.first().first().toInt(), int(SkinnedDialog::kIdOk));
+    else
+        QTRY_VERIFY(m_window->isMinimized() || !m_window->isVisible());
+}
+
+void TestMainWindow::trayQuitEndsEvenWhenClosingHides() {
+    Settings::Instance().m_trayForExit = 1;
+    QSignalSpy finished(m_window.get(), &QDialog::finished);
+    m_window->SendSysCommand(SkinnedDialog::kScClose);
+    QCOMPARE(finished.size(), 0);
+    m_window->OnCommand(TrayIcon::kQuit);
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(!m_window->Tray()->IsAdded());
+}
+
+// Offscreen there is no notification area: hiding would strand the window.
+void TestMainWindow::minimiseWithoutANotificationAreaStaysOnTheTaskBar() {
+    const LogCapture log;
+    Settings::Instance().m_trayForMin = 1;
+    m_window->SendSysCommand(SkinnedDialog::kScMinimize);
+    QTRY_VERIFY(m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(log.Lines(), QStringList{u"系统没有通知区域，窗口最小化到任务栏，不隐藏"_s});
+}
+
+void TestMainWindow::alwaysOnTopStartsTopmostAndFollowsTheSetting() {
+    QVERIFY(!m_window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    Settings::Instance().m_alwaysTop = 1;
+    MainWindow topmost;
+    topmost.show();
+    QVERIFY(topmost.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    topmost.ApplyAlwaysOnTop(false);
+    QVERIFY(!topmost.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(topmost.isVisible());
+}
+
+VELORA_TEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

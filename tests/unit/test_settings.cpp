@@ -1,0 +1,543 @@
+#include "test_environment.h"
+
+#include "core/credential_store.h"
+#include "core/log.h"
+#include "core/password_scrambler.h"
+#include "core/settings.h"
+#include "deployment.h"
+#include "platform/private_profile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Fragment of the one log line written when the password has to stay in the file.
+const QString kFallbackLogFragment = u"凭据存储不可用"_s;
+
+struct MemoryCredentialStore final : CredentialStore {
+    ReadResult Read(const QString& account) override {
+        if (!available)
+            return {Status::Unavailable, {}};
+        const auto entry = entries.constFind(account);
+        if (entry == entries.cend())
+            return {Status::NotFound, {}};
+        return {Status::Ok, *entry};
+    }
+
+    Status Write(const QString& account, const QString& secret) override {
+        if (!available)
+            return Status::Unavailable;
+        entries.insert(account, secret);
+        return Status::Ok;
+    }
+
+    Status Remove(const QString& account) override {
+        if (!available)
+            return Status::Unavailable;
+        return entries.remove(account) ? Status::Ok : Status::NotFound;
+    }
+
+    QHash<QString, QString> entries;
+    bool available = true;
+};
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the test file");
+}
+
+QString StoredPassword(const QString& path) {
+    return PrivateProfile::ReadString(u"AotuLogin"_s, u"Password"_s, u"<none>"_s, path);
+}
+
+} // namespace
+
+class TestSettings final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void constructorDefaults();
+    void loadOfMissingFileGivesDefaults();
+    void saveWritesSettingsInFileOrder();
+    void saveKeepsShippedSectionsAndOtherLines();
+    void autoLoginImpliesRememberPassword_data();
+    void autoLoginImpliesRememberPassword();
+    void bossKeyWrittenOnlyWhenSingleCharacter_data();
+    void bossKeyWrittenOnlyWhenSingleCharacter();
+    void longUserNameComesBackCut();
+    void writeIntRefusesEmptyNames_data();
+    void writeIntRefusesEmptyNames();
+
+    void scramblerRoundTripsInCapitals_data();
+    void scramblerRoundTripsInCapitals();
+    void scramblerKnownAnswer();
+    void scramblerKeepsLowBytesAndIgnoresOddLetter();
+
+    void passwordScrambledWithoutStoreAndLoggedOnce();
+    void longPasswordComesBackCutTo127WithoutStore();
+    void emptyPasswordStoredEmpty_data();
+    void emptyPasswordStoredEmpty();
+    void passwordGoesToCredentialStore();
+    void passwordNotReadFromStoreWithoutRemembering();
+    void oldScrambledPasswordMovesToStore();
+    void emptyPasswordRemovesStoreEntry();
+    void unavailableStoreKeepsPasswordScrambled();
+
+private:
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+    int FallbackLogLines() const;
+
+    QTemporaryDir m_logDir;
+    std::unique_ptr<Log> m_log;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_secrets;
+};
+
+void TestSettings::initTestCase() {
+    m_log = std::make_unique<Log>(m_logDir.filePath(u"Log.txt"_s));
+    QVERIFY(m_log->IsOpen());
+    Log::Install(m_log.get());
+}
+
+void TestSettings::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestSettings::cleanupTestCase() {
+    const QString log = QString::fromUtf8(Contents(m_log->FilePath()));
+    Log::Install(nullptr);
+    QCOMPARE(FallbackLogLines(), 1);
+    for (const QString& secret : std::as_const(m_secrets))
+        QVERIFY2(!log.contains(secret), qPrintable(u"the log holds the password "_s + secret));
+}
+
+int TestSettings::FallbackLogLines() const {
+    const QString log = QString::fromUtf8(Contents(m_log->FilePath()));
+    return static_cast<int>(log.count(kFallbackLogFragment));
+}
+
+void TestSettings::constructorDefaults() {
+    const Settings config;
+    QCOMPARE(config.FilePath(), QCoreApplication::applicationDirPath() + u"/Velora.ini"_s);
+    QCOMPARE(config.m_exitPrompt, 1);
+    QCOMPARE(config.m_alwaysTop + config.m_aotuRun + config.m_useOldKey + config.m_trayForExit +
+                 config.m_trayForMin + config.m_aotuLogin + config.m_rememberPass,
+             0);
+    QVERIFY(config.m_userName.isEmpty() && config.m_password.isEmpty());
+    QCOMPARE(config.m_passwordKey, Deployment::kPasswordKey);
+}
+
+void TestSettings::loadOfMissingFileGivesDefaults() {
+    Settings config;
+    config.m_alwaysTop = config.m_aotuRun = config.m_useOldKey = config.m_trayForExit = 5;
+    config.m_trayForMin = config.m_aotuLogin = config.m_rememberPass = 5;
+    config.m_exitPrompt = 0;
+    config.m_userName = config.m_password = config.m_bossKey = u"stale"_s;
+    config.SetFilePath(Path(u"absent.ini"_s));
+    config.Load();
+
+    const QString host = QString::fromUtf16(Deployment::kDefaultServerHost);
+    QCOMPARE(config.m_alwaysTop + config.m_aotuRun + config.m_useOldKey + config.m_trayForExit +
+                 config.m_trayForMin + config.m_aotuLogin + config.m_rememberPass,
+             0);
+    QCOMPARE(config.m_exitPrompt, 1);
+    QCOMPARE(config.m_userName, QString());
+    QCOMPARE(config.m_password, QString());
+    QCOMPARE(config.m_bossKey, QString());
+    QCOMPARE(config.m_updateServer, host);
+    QCOMPARE(config.m_webPage, u"api/VeloraUpdate/update.php"_s);
+    QCOMPARE(config.m_server, host);
+    QVERIFY(!QFile::exists(Path(u"absent.ini"_s)));
+}
+
+void TestSettings::saveWritesSettingsInFileOrder() {
+    Settings config;
+    config.SetFilePath(Path(u"Velora.ini"_s));
+    config.m_alwaysTop = 1;
+    config.m_aotuRun = 2;
+    config.m_useOldKey = 3;
+    config.m_trayForExit = 4;
+    config.m_trayForMin = 5;
+    config.m_exitPrompt = 0;
+    config.m_bossKey = u"Q"_s;
+    config.m_aotuLogin = -1;
+    config.m_rememberPass = 1;
+    config.m_userName = u"bob 50%d"_s;
+    config.m_updateServer = config.m_webPage = config.m_server = u"never.example"_s;
+    QCOMPARE(config.Save(), 1);
+
+    QCOMPARE(Contents(Path(u"Velora.ini"_s)), QByteArray("[BaseSet]\r\n"
+                                                         "AlwaysTop=1\r\n"
+                                                         "AotuRun=2\r\n"
+                                                         "UseOldKey=3\r\n"
+                                                         "TrayForExit=4\r\n"
+                                                         "TrayForMin=5\r\n"
+                                                         "ExitPrompt=0\r\n"
+                                                         "BossKey=Q\r\n"
+                                                         "[AotuLogin]\r\n"
+                                                         "AotuLogin=-1\r\n"
+                                                         "RememberPass=1\r\n"
+                                                         "UserName=bob 50%d\r\n"
+                                                         "Password=\r\n"));
+
+    Settings loaded;
+    loaded.SetFilePath(Path(u"Velora.ini"_s));
+    loaded.Load();
+    QCOMPARE(loaded.m_trayForMin, 5);
+    QCOMPARE(loaded.m_aotuLogin, -1);
+    QCOMPARE(loaded.m_userName, u"bob 50%d"_s);
+    QCOMPARE(loaded.m_bossKey, u"Q"_s);
+}
+
+void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, "; shipped\r\n"
+                    "[Update]\r\n"
+                    "UpdateServer=u.example:81\r\n"
+                    "WebPage=w.php\r\n"
+                    "[BaseSet]\r\n"
+                    "AlwaysTop=0\r\n"
+                    "Extra=keep\r\n"
+                    "[interface]\r\n"
+                    "server=s.example\r\n");
+    Settings config;
+    config.SetFilePath(path);
+    config.Load();
+    QCOMPARE(config.m_updateServer, u"u.example:81"_s);
+    QCOMPARE(config.m_webPage, u"w.php"_s);
+    QCOMPARE(config.m_server, u"s.example"_s);
+    config.m_alwaysTop = 1;
+    config.Save();
+
+    QCOMPARE(Contents(path), QByteArray("; shipped\r\n"
+                                        "[Update]\r\n"
+                                        "UpdateServer=u.example:81\r\n"
+                                        "WebPage=w.php\r\n"
+                                        "[BaseSet]\r\n"
+                                        "AlwaysTop=1\r\n"
+                                        "Extra=keep\r\n"
+                                        "AotuRun=0\r\n"
+                                        "UseOldKey=0\r\n"
+                                        "TrayForExit=0\r\n"
+                                        "TrayForMin=0\r\n"
+                                        "ExitPrompt=1\r\n"
+                                        "[interface]\r\n"
+                                        "server=s.example\r\n"
+                                        "[AotuLogin]\r\n"
+                                        "AotuLogin=0\r\n"
+                                        "RememberPass=0\r\n"
+                                        "UserName=\r\n"
+                                        "Password=\r\n"));
+}
+
+void TestSettings::autoLoginImpliesRememberPassword_data() {
+    QTest::addColumn<int>("autoLogin");
+    QTest::addColumn<int>("rememberInFile");
+    QTest::addColumn<int>("rememberLoaded");
+
+    QTest::newRow("automatic login, not remembering") << 1 << 0 << 1;
+    QTest::newRow("neither") << 0 << 0 << 0;
+    QTest::newRow("remembering only") << 0 << 1 << 1;
+    QTest::newRow("remember takes the automatic login value") << 2 << 0 << 2;
+    QTest::newRow("both set, remember kept") << 1 << 3 << 3;
+}
+
+void TestSettings::autoLoginImpliesRememberPassword() {
+    QFETCH(int, autoLogin);
+    QFETCH(int, rememberInFile);
+    QFETCH(int, rememberLoaded);
+
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, QStringLiteral("[AotuLogin]\r\nAotuLogin=%1\r\nRememberPass=%2\r\n")
+                        .arg(autoLogin)
+                        .arg(rememberInFile)
+                        .toUtf8());
+    Settings config;
+    config.SetFilePath(path);
+    config.Load();
+    QCOMPARE(config.m_aotuLogin, autoLogin);
+    QCOMPARE(config.m_rememberPass, rememberLoaded);
+}
+
+void TestSettings::bossKeyWrittenOnlyWhenSingleCharacter_data() {
+    QTest::addColumn<QString>("bossKey");
+    QTest::addColumn<QString>("inFile");
+
+    QTest::newRow("one character") << u"Q"_s << u"Q"_s;
+    QTest::newRow("two characters") << u"QW"_s << u"Z"_s;
+    QTest::newRow("empty") << QString() << u"Z"_s;
+}
+
+void TestSettings::bossKeyWrittenOnlyWhenSingleCharacter() {
+    QFETCH(QString, bossKey);
+    QFETCH(QString, inFile);
+
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, "[BaseSet]\r\nBossKey=Z\r\n");
+    Settings config;
+    config.SetFilePath(path);
+    config.m_bossKey = bossKey;
+    config.Save();
+    QCOMPARE(PrivateProfile::ReadString(u"BaseSet"_s, u"BossKey"_s, QString(), path), inFile);
+    QVERIFY(
+        Contents(path).startsWith(QByteArray("[BaseSet]\r\nBossKey=" + inFile.toUtf8() + "\r\n")));
+}
+
+void TestSettings::longUserNameComesBackCut() {
+    QString userName;
+    for (int i = 0; i < 300; ++i)
+        userName += QChar(u'a' + i % 26);
+    Settings config;
+    config.SetFilePath(Path(u"Velora.ini"_s));
+    config.m_userName = userName;
+    config.Save();
+
+    Settings loaded;
+    loaded.SetFilePath(Path(u"Velora.ini"_s));
+    loaded.Load();
+    QCOMPARE(loaded.m_userName, userName.left(254));
+}
+
+void TestSettings::writeIntRefusesEmptyNames_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("no key") << QString() << u"BaseSet"_s << false;
+    QTest::newRow("no section") << u"AlwaysTop"_s << QString() << false;
+    QTest::newRow("neither") << QString() << QString() << false;
+    QTest::newRow("both") << u"AlwaysTop"_s << u"BaseSet"_s << true;
+}
+
+void TestSettings::writeIntRefusesEmptyNames() {
+    QFETCH(QString, key);
+    QFETCH(QString, section);
+    QFETCH(bool, written);
+
+    Settings config;
+    config.SetFilePath(Path(u"Velora.ini"_s));
+    QCOMPARE(config.WriteInt(key, section, -42), written);
+    QCOMPARE(Contents(Path(u"Velora.ini"_s)),
+             written ? QByteArray("[BaseSet]\r\nAlwaysTop=-42\r\n") : QByteArray("<missing>"));
+}
+
+void TestSettings::scramblerRoundTripsInCapitals_data() {
+    QTest::addColumn<QString>("clear");
+
+    QTest::newRow("abc") << u"abc"_s;
+    QTest::newRow("empty") << QString();
+    QTest::newRow("punctuation and blanks") << u" P@ss w0rd!%s "_s;
+    QTest::newRow("Latin-1") << u"ÿé\u0001"_s;
+    QString everyByte;
+    for (int code = 0; code < 256; ++code)
+        everyByte += QChar(code);
+    QTest::newRow("every byte value") << everyByte;
+}
+
+void TestSettings::scramblerRoundTripsInCapitals() {
+    QFETCH(QString, clear);
+
+    const PasswordScrambler scrambler(Deployment::kPasswordKey);
+    const QString stored = scrambler.Scramble(clear);
+    QCOMPARE(stored.size(), clear.size() * 2);
+    QVERIFY2(QRegularExpression(u"\\A[A-Z]*\\z"_s).match(stored).hasMatch(), qPrintable(stored));
+    QCOMPARE(scrambler.Unscramble(stored), clear);
+    if (!clear.isEmpty())
+        QVERIFY(stored != clear);
+}
+
+void TestSettings::scramblerKnownAnswer() {
+    if (Deployment::kPasswordKey != 0x5A3C || Deployment::kPasswordMultiplier != 0x6F1B ||
+        Deployment::kPasswordAddend != 0x2D45)
+        QSKIP("the expected text was worked out for the default deployment constants");
+    // First pair: 'a' (0x61) ^ 0x5A = 59 = 2 * 26 + 7, so "CH"; the rest needs the running key.
+    const PasswordScrambler scrambler(Deployment::kPasswordKey);
+    QCOMPARE(scrambler.Scramble(u"abc"_s), u"CHBYAX"_s);
+    QCOMPARE(scrambler.Unscramble(u"CHBYAX"_s), u"abc"_s);
+    QVERIFY(PasswordScrambler(0x1234).Scramble(u"abc"_s) != u"CHBYAX"_s);
+}
+
+void TestSettings::scramblerKeepsLowBytesAndIgnoresOddLetter() {
+    const PasswordScrambler scrambler(Deployment::kPasswordKey);
+    QCOMPARE(scrambler.Unscramble(scrambler.Scramble(u"密a"_s)), QString(QChar(0xC6)) + u'a');
+    QCOMPARE(scrambler.Unscramble(scrambler.Scramble(u"abc"_s) + u'Q'), u"abc"_s);
+    // Text that was never scrambled still gives one character per pair, each a byte.
+    const QString odd = scrambler.Unscramble(u"zz99~~"_s);
+    QCOMPARE(odd.size(), 3);
+    for (const QChar ch : odd)
+        QVERIFY(ch.unicode() <= 0xFF);
+}
+
+void TestSettings::passwordScrambledWithoutStoreAndLoggedOnce() {
+    m_secrets << u"abc"_s;
+    const QString path = Path(u"Velora.ini"_s);
+    Settings config;
+    config.SetFilePath(path);
+    config.m_userName = u"erin"_s;
+    config.m_rememberPass = 1;
+    config.m_password = u"abc"_s;
+    config.Save();
+    config.Save();
+
+    const QString stored = StoredPassword(path);
+    QCOMPARE(stored.size(), 6);
+    QVERIFY(QRegularExpression(u"\\A[A-Z]{6}\\z"_s).match(stored).hasMatch());
+    Settings loaded;
+    loaded.SetFilePath(path);
+    loaded.Load();
+    QCOMPARE(loaded.m_password, u"abc"_s);
+    QCOMPARE(FallbackLogLines(), 1);
+}
+
+void TestSettings::longPasswordComesBackCutTo127WithoutStore() {
+    QString password;
+    for (int i = 0; i < 200; ++i)
+        password += QChar(u'!' + i % 90);
+    Settings config;
+    config.SetFilePath(Path(u"Velora.ini"_s));
+    config.m_password = password;
+    config.Save();
+
+    Settings loaded;
+    loaded.SetFilePath(Path(u"Velora.ini"_s));
+    loaded.Load();
+    QCOMPARE(loaded.m_password, password.left(127));
+}
+
+void TestSettings::emptyPasswordStoredEmpty_data() {
+    QTest::addColumn<bool>("withStore");
+
+    QTest::newRow("in the file") << false;
+    QTest::newRow("with a credential store") << true;
+}
+
+void TestSettings::emptyPasswordStoredEmpty() {
+    QFETCH(bool, withStore);
+
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, "[AotuLogin]\r\nPassword=CHBYAX\r\n");
+    Settings config;
+    config.SetFilePath(path);
+    if (withStore)
+        config.SetCredentialStore(std::make_shared<MemoryCredentialStore>());
+    config.m_userName = u"frank"_s;
+    config.Save();
+    QCOMPARE(StoredPassword(path), QString());
+}
+
+void TestSettings::passwordGoesToCredentialStore() {
+    const QString secret = u"s3cret-Pw"_s;
+    m_secrets << secret;
+    const QString path = Path(u"Velora.ini"_s);
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    Settings config;
+    config.SetFilePath(path);
+    config.SetCredentialStore(store);
+    config.m_userName = u"alice"_s;
+    config.m_rememberPass = 1;
+    config.m_password = secret;
+    config.Save();
+
+    QCOMPARE(StoredPassword(path), QString());
+    QCOMPARE(store->entries, (QHash<QString, QString>{{u"alice"_s, secret}}));
+    QVERIFY(!Contents(path).contains(
+        PasswordScrambler(Deployment::kPasswordKey).Scramble(secret).toUtf8()));
+
+    Settings loaded;
+    loaded.SetFilePath(path);
+    loaded.SetCredentialStore(store);
+    loaded.Load();
+    QCOMPARE(loaded.m_password, secret);
+}
+
+void TestSettings::passwordNotReadFromStoreWithoutRemembering() {
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, "[AotuLogin]\r\nRememberPass=0\r\nUserName=alice\r\nPassword=\r\n");
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    store->entries.insert(u"alice"_s, u"kept-elsewhere"_s);
+    Settings config;
+    config.SetFilePath(path);
+    config.SetCredentialStore(store);
+    config.Load();
+    QCOMPARE(config.m_password, QString());
+
+    WriteFile(path, "[AotuLogin]\r\nRememberPass=1\r\nUserName=alice\r\nPassword=\r\n");
+    config.Load();
+    QCOMPARE(config.m_password, u"kept-elsewhere"_s);
+}
+
+void TestSettings::oldScrambledPasswordMovesToStore() {
+    m_secrets << u"old-Pw"_s;
+    const QString path = Path(u"Velora.ini"_s);
+    const QString scrambled = PasswordScrambler(Deployment::kPasswordKey).Scramble(u"old-Pw"_s);
+    WriteFile(path, "[AotuLogin]\r\nRememberPass=1\r\nUserName=carol\r\nPassword=" +
+                        scrambled.toUtf8() + "\r\n");
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    Settings config;
+    config.SetFilePath(path);
+    config.SetCredentialStore(store);
+    config.Load();
+    QCOMPARE(config.m_password, u"old-Pw"_s);
+    QVERIFY(store->entries.isEmpty());
+
+    config.Save();
+    QCOMPARE(StoredPassword(path), QString());
+    QCOMPARE(store->entries.value(u"carol"_s), u"old-Pw"_s);
+}
+
+void TestSettings::emptyPasswordRemovesStoreEntry() {
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    store->entries.insert(u"dave"_s, u"forget-me"_s);
+    store->entries.insert(u"other"_s, u"keep-me"_s);
+    Settings config;
+    config.SetFilePath(Path(u"Velora.ini"_s));
+    config.SetCredentialStore(store);
+    config.m_userName = u"dave"_s;
+    config.Save();
+    QCOMPARE(store->entries, (QHash<QString, QString>{{u"other"_s, u"keep-me"_s}}));
+}
+
+void TestSettings::unavailableStoreKeepsPasswordScrambled() {
+    m_secrets << u"no-store-Pw"_s;
+    const QString path = Path(u"Velora.ini"_s);
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    store->available = false;
+    Settings config;
+    config.SetFilePath(path);
+    config.SetCredentialStore(store);
+    config.m_userName = u"gina"_s;
+    config.m_rememberPass = 1;
+    config.m_password = u"no-store-Pw"_s;
+    config.Save();
+
+    QCOMPARE(PasswordScrambler(Deployment::kPasswordKey).Unscramble(StoredPassword(path)),
+             u"no-store-Pw"_s);
+    Settings loaded;
+    loaded.SetFilePath(path);
+    loaded.SetCredentialStore(store);
+    loaded.Load();
+    QCOMPARE(loaded.m_password, u"no-store-Pw"_s);
+    QCOMPARE(FallbackLogLines(), 1);
+}
+
+VELORA_TEST_MAIN(TestSettings)
+#include "test_settings.moc"
