@@ -27,7 +27,7 @@ void MergeIntoShippedFile(const QString& userFile, const QString& shippedFile) {
     merged.Load();
     merged.SetFilePath(shippedFile);
     merged.Save();
-    if (merged.m_aotuRun == 0)
+    if (merged.m_autoRun == 0)
         RemoveAutoRun();
     QFile::remove(userFile);
     QFile::rename(shippedFile, userFile);

@@ -40,17 +40,17 @@ bool Log::IsOpen() const {
     return m_file->IsOpen();
 }
 
-int Log::WriteLine(const QString& text, bool withTimeStamp) {
+bool Log::WriteLine(const QString& text, bool withTimeStamp) {
     if (!IsOpen())
-        return 0;
+        return false;
     // Stamp, text and line end go out in one write so that lines of several threads stay whole.
     const QByteArray stamp = withTimeStamp ? TimeStamp() : QByteArray();
     return Write(stamp + text.toLocal8Bit() + kLineEnd);
 }
 
-int Log::WriteBanner(const QString& text) {
+bool Log::WriteBanner(const QString& text) {
     if (!IsOpen())
-        return 0;
+        return false;
     return Write(kLineEnd + text.toLocal8Bit() + kLineEnd);
 }
 
@@ -62,16 +62,16 @@ Log* Log::Installed() {
     return s_installed.load();
 }
 
-int Log::Write(const QByteArray& bytes) {
-    return m_file->Write(bytes) ? 1 : 0;
+bool Log::Write(const QByteArray& bytes) {
+    return m_file->Write(bytes);
 }
 
-int WriteLine(const QString& text, bool withTimeStamp) {
+bool WriteLine(const QString& text, bool withTimeStamp) {
     Log* log = Log::Installed();
-    return log ? log->WriteLine(text, withTimeStamp) : 0;
+    return log ? log->WriteLine(text, withTimeStamp) : false;
 }
 
-int WriteBanner(const QString& text) {
+bool WriteBanner(const QString& text) {
     Log* log = Log::Installed();
-    return log ? log->WriteBanner(text) : 0;
+    return log ? log->WriteBanner(text) : false;
 }

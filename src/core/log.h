@@ -20,9 +20,9 @@ public:
     bool IsOpen() const;
     QString FilePath() const { return m_filePath; }
 
-    // Non-zero when the write succeeded, 0 when the log is not open or the write failed.
-    int WriteLine(const QString& text, bool withTimeStamp = true);
-    int WriteBanner(const QString& text);
+    // False when the log is not open or the write failed.
+    bool WriteLine(const QString& text, bool withTimeStamp = true);
+    bool WriteBanner(const QString& text);
 
     // The process-wide log that WriteLine() below writes to; none by default. A log that is
     // destroyed while installed uninstalls itself.
@@ -30,12 +30,12 @@ public:
     static Log* Installed();
 
 private:
-    int Write(const QByteArray& bytes);
+    bool Write(const QByteArray& bytes);
 
     std::unique_ptr<ExclusiveFile> m_file;
     QString m_filePath;
 };
 
-// Writes to the process-wide log; does nothing (returns 0) when none is installed.
-int WriteLine(const QString& text, bool withTimeStamp = true);
-int WriteBanner(const QString& text);
+// Writes to the process-wide log; does nothing (returns false) when none is installed.
+bool WriteLine(const QString& text, bool withTimeStamp = true);
+bool WriteBanner(const QString& text);

@@ -26,14 +26,14 @@ struct IntSetting {
 // In file order; Load reads and Save writes BossKey between the two groups.
 constexpr IntSetting kWindowSettings[] = {
     {u"BaseSet", u"AlwaysTop", 0, &Settings::m_alwaysTop},
-    {u"BaseSet", u"AotuRun", 0, &Settings::m_aotuRun},
+    {u"BaseSet", u"AotuRun", 0, &Settings::m_autoRun},
     {u"BaseSet", u"UseOldKey", 0, &Settings::m_useOldKey},
     {u"BaseSet", u"TrayForExit", 0, &Settings::m_trayForExit},
     {u"BaseSet", u"TrayForMin", 0, &Settings::m_trayForMin},
     {u"BaseSet", u"ExitPrompt", 1, &Settings::m_exitPrompt},
 };
 constexpr IntSetting kLoginSettings[] = {
-    {u"AotuLogin", u"AotuLogin", 0, &Settings::m_aotuLogin},
+    {u"AotuLogin", u"AotuLogin", 0, &Settings::m_autoLogin},
     {u"AotuLogin", u"RememberPass", 0, &Settings::m_rememberPass},
 };
 
@@ -52,7 +52,7 @@ constexpr ShippedSetting kShippedSettings[] = {
 };
 
 constexpr QStringView kBaseSet = u"BaseSet";
-constexpr QStringView kAotuLogin = u"AotuLogin";
+constexpr QStringView kAutoLoginSection = u"AotuLogin";
 constexpr QStringView kBossKey = u"BossKey";
 constexpr QStringView kUserName = u"UserName";
 constexpr QStringView kPassword = u"Password";
@@ -91,29 +91,31 @@ void Settings::Load() {
     m_bossKey = ReadString(kBossKey, kBaseSet);
     readInts(kLoginSettings);
     // Logging in by itself needs the password, so it implies remembering it.
-    if (m_aotuLogin != 0 && m_rememberPass == 0)
-        m_rememberPass = m_aotuLogin;
+    if (m_autoLogin != 0 && m_rememberPass == 0)
+        m_rememberPass = m_autoLogin;
 
-    m_userName = ReadString(kUserName, kAotuLogin);
-    m_password = LoadPassword(ReadString(kPassword, kAotuLogin));
+    m_userName = ReadString(kUserName, kAutoLoginSection);
+    m_password = LoadPassword(ReadString(kPassword, kAutoLoginSection));
 
     for (const ShippedSetting& setting : kShippedSettings)
         this->*setting.field = ReadString(setting.key, setting.section, setting.defaultValue);
 }
 
-int Settings::Save() {
-    const auto writeInts = [this](std::span<const IntSetting> settings) {
+bool Settings::Save() {
+    bool written = true;
+    const auto writeInts = [this, &written](std::span<const IntSetting> settings) {
         for (const IntSetting& setting : settings)
-            WriteInt(setting.key.toString(), setting.section.toString(), this->*setting.field);
+            written &=
+                WriteInt(setting.key.toString(), setting.section.toString(), this->*setting.field);
     };
     writeInts(kWindowSettings);
     // The boss key is one letter; anything else leaves the file's value alone.
     if (m_bossKey.size() == 1)
-        WriteString(kBossKey, kBaseSet, m_bossKey);
+        written &= WriteString(kBossKey, kBaseSet, m_bossKey);
     writeInts(kLoginSettings);
-    WriteString(kUserName, kAotuLogin, m_userName);
-    WriteString(kPassword, kAotuLogin, PasswordForFile());
-    return 1;
+    written &= WriteString(kUserName, kAutoLoginSection, m_userName);
+    written &= WriteString(kPassword, kAutoLoginSection, PasswordForFile());
+    return written;
 }
 
 // A password in the file is from an older version or from a time without a credential store;

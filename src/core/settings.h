@@ -27,16 +27,16 @@ public:
     std::shared_ptr<CredentialStore> SharedCredentialStore() const { return m_credentialStore; }
 
     void Load();
-    // Writes every setting the user can change; returns 1.
-    int Save();
+    // Writes every setting the user can change; false when a write failed.
+    bool Save();
 
     int m_alwaysTop = 0;
-    int m_aotuRun = 0;
+    int m_autoRun = 0;
     int m_useOldKey = 0;
     int m_trayForExit = 0;
     int m_exitPrompt = 1;
     int m_trayForMin = 0;
-    int m_aotuLogin = 0;
+    int m_autoLogin = 0;
     int m_rememberPass = 0;
     QString m_userName;
     QString m_password;

@@ -76,15 +76,15 @@ UrlRules& TheUrlRules() {
     return s_rules;
 }
 
-int LoadUrlRules(const QString& folder) {
+bool LoadUrlRules(const QString& folder) {
     XmlDocument xml;
     if (!xml.Load(folder + u"/UrlRule.xml"))
-        return 0;
+        return false;
     UrlRules rules;
     for (const ListRule& rule : kListRules)
         rules.*rule.value = ListValues(xml.FindNode(rule.key));
     for (const SingleRule& rule : kSingleRules)
         rules.*rule.value = SingleValue(xml.FindNode(rule.key));
     TheUrlRules() = rules;
-    return 1;
+    return true;
 }

@@ -26,12 +26,12 @@ bool EnsureFolder(const QString& prefix) {
 
 } // namespace
 
-int CreateDirectories(const QString& path) {
+bool CreateDirectories(const QString& path) {
     for (qsizetype i = 0; i < path.size(); ++i) {
         if (IsSeparator(path.at(i)) && !EnsureFolder(path.left(i)))
-            return 0;
+            return false;
     }
-    return 1;
+    return true;
 }
 
 void SetAutoRun() {

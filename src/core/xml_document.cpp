@@ -30,20 +30,20 @@ QDomNode FindInSubtree(const QDomNode& top, const QString& name) {
 
 } // namespace
 
-int XmlDocument::Load(const QString& path) {
+bool XmlDocument::Load(const QString& path) {
     Clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return 0;
+        return false;
     const qint64 size = file.size();
     if (size > kMaxFileSize)
-        return 0;
+        return false;
     QDomDocument document;
     if (!document.setContent(file.readAll()))
-        return 0;
+        return false;
     m_document = document;
     m_xmlText = m_document.toString();
-    return 1;
+    return true;
 }
 
 void XmlDocument::LoadXml(const QString& text) {
@@ -56,16 +56,16 @@ void XmlDocument::LoadXml(const QString& text) {
     m_xmlText = text;
 }
 
-int XmlDocument::Save(const QString& path) const {
+bool XmlDocument::Save(const QString& path) const {
     if (m_document.documentElement().isNull())
-        return 0;
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return 0;
+        return false;
     const QByteArray bytes = m_document.toByteArray();
     if (file.write(bytes) != bytes.size())
-        return 0;
-    return file.commit() ? 1 : 0;
+        return false;
+    return file.commit();
 }
 
 QDomNode XmlDocument::FindNode(const QString& name) const {

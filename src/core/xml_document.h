@@ -14,17 +14,17 @@ public:
 
     XmlDocument() = default;
 
-    // Clears, then reads and parses the file. 1 when it was read and parsed, 0 otherwise
-    // (missing, too large, empty or not well-formed).
-    int Load(const QString& path);
+    // Clears, then reads and parses the file. False when it is missing, too large, empty or
+    // not well-formed.
+    bool Load(const QString& path);
 
     // Does nothing for an empty text; otherwise clears and parses text. A text that does not
     // parse leaves an empty document in which every search finds nothing.
     void LoadXml(const QString& text);
 
-    // 1 when the document was written to path, 0 when there is no document element or the
-    // write failed.
-    int Save(const QString& path) const;
+    // Writes the document to path; false when there is no document element or the write
+    // failed.
+    bool Save(const QString& path) const;
 
     // The first node named name (surrounding white space ignored, case ignored) in a pre-order,
     // depth-first walk. Without a list, the walk covers everything below the document element

@@ -29,7 +29,7 @@ QString UserNameIn(const QString& cookie) {
 }
 
 void ForgetRememberedLogin(Settings& config) {
-    config.m_aotuLogin = 0;
+    config.m_autoLogin = 0;
     config.m_rememberPass = 0;
     config.m_userName.clear();
     config.m_password.clear();
@@ -60,18 +60,18 @@ bool ReadSiteCookies(const QString& name, QString& text) {
     return false;
 }
 
-int ReadLoginState() {
+bool ReadLoginState() {
     QString text;
     if (!ReadSiteCookies(u"_mxuser"_s, text))
-        return 0;
+        return false;
     if (text.contains(u"nologin"_s)) {
         SetLoginState(0);
-        return 1;
+        return true;
     }
     SetLoginState(1);
     Settings& config = Settings::Instance();
     const QString userName = UrlDecodeUtf8(UserNameIn(text));
     if (userName.compare(config.m_userName, Qt::CaseInsensitive) != 0)
         ForgetRememberedLogin(config);
-    return 1;
+    return true;
 }

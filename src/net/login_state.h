@@ -18,5 +18,5 @@ bool ReadSiteCookies(const QString& name, QString& text);
 
 // Refreshes the login state from the login-state cookie. A cookie that names another user than
 // the remembered one clears the remembered login in memory (the settings dialog saves it); the
-// caller shows the result. 1, or 0 when the cookies cannot be read.
-int ReadLoginState();
+// caller shows the result. False when the cookies cannot be read.
+bool ReadLoginState();

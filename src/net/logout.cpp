@@ -41,10 +41,10 @@ bool HasStaleLogin() {
            !text.contains(u"_mxuser=nologin"_s);
 }
 
-int Logout() {
+bool Logout() {
     QString cookies;
     if (!ReadSiteCookies(QString(), cookies))
-        return 0;
+        return false;
     ExchangeRequest request;
     request.kind = ExchangeKind::Logout;
     request.host = SiteHost();
@@ -57,5 +57,5 @@ int Logout() {
     KeepAnsweredCookies(reply, QUrl(u"http://"_s + request.host + u'/' + request.objectPath));
     if (reply.status != 200 && !reply.platformError)
         WriteLine(u"退出打开连接失败"_s);
-    return 1;
+    return true;
 }

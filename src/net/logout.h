@@ -4,5 +4,5 @@
 bool HasStaleLogin();
 
 // Sends the site's logout request with the site's cookies; the cookies it answers with go into
-// the cookie store. 1 when the cookies could be read and the request was attempted, else 0.
-int Logout();
+// the cookie store. True when the cookies could be read and the request was attempted.
+bool Logout();

@@ -27,19 +27,19 @@ AnimatedPicture::~AnimatedPicture() {
     qDebug("~AnimatedPicture()-1");
 }
 
-int AnimatedPicture::LoadWaitPicture() {
+bool AnimatedPicture::LoadWaitPicture() {
     QFile file(u"../Skin/Wait.gif"_s);
     if (!file.open(QIODevice::ReadOnly) || file.size() > GifStream::kMaxDataSize) {
-        return 0;
+        return false;
     }
     const QByteArray data = file.readAll();
     if (data.size() != file.size()) {
-        return 0;
+        return false;
     }
     return LoadPicture(data);
 }
 
-int AnimatedPicture::LoadPicture(const QByteArray& data) {
+bool AnimatedPicture::LoadPicture(const QByteArray& data) {
     StopPlayback();
     bool loaded = false;
     if (GifStream::HasGifSignature(data)) {
@@ -52,9 +52,9 @@ int AnimatedPicture::LoadPicture(const QByteArray& data) {
     }
     if (!loaded || !PrepareCanvas()) {
         StopPlayback();
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 bool AnimatedPicture::LoadGif(const QByteArray& data) {

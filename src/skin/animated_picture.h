@@ -22,10 +22,10 @@ public:
     ~AnimatedPicture() override;
     Q_DISABLE_COPY_MOVE(AnimatedPicture)
 
-    // Loads "../Skin/Wait.gif" relative to the working directory: 1 on success, else 0.
-    int LoadWaitPicture();
-    // Stops any playback and loads GIF data or another still picture: 1 on success, else 0.
-    int LoadPicture(const QByteArray& data);
+    // Loads "../Skin/Wait.gif" relative to the working directory; false when it cannot.
+    bool LoadWaitPicture();
+    // Stops any playback and loads GIF data or another still picture; false when it cannot.
+    bool LoadPicture(const QByteArray& data);
 
     // Animated GIF: starts the frame thread (paused on its first frame) and returns 0.
     // Still picture: draws it and returns 1. Returns 0 when nothing is loaded.

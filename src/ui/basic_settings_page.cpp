@@ -45,7 +45,7 @@ BasicSettingsPage::BasicSettingsPage(QWidget* parent)
 
     const Settings& config = Settings::Instance();
     m_values.alwaysTop = config.m_alwaysTop;
-    m_values.autoRun = config.m_aotuRun;
+    m_values.autoRun = config.m_autoRun;
     m_values.bossKeyOn = config.m_useOldKey;
     m_values.trayForExit = config.m_trayForExit;
     m_values.trayForMin = config.m_trayForMin;
@@ -116,7 +116,7 @@ void BasicSettingsPage::Restore() {
 void BasicSettingsPage::StoreIntoConfiguration(const Values& values) const {
     Settings& config = Settings::Instance();
     config.m_alwaysTop = values.alwaysTop;
-    config.m_aotuRun = values.autoRun;
+    config.m_autoRun = values.autoRun;
     config.m_useOldKey = values.bossKeyOn;
     config.m_trayForExit = values.trayForExit;
     config.m_trayForMin = values.trayForMin;

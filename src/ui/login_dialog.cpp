@@ -54,7 +54,7 @@ void CentreOnScreen(QWidget& window) {
 // automatic login; tells whether the page is the login page (it has the remember checkbox).
 QString FillLoginPageScript() {
     const Settings& config = Settings::Instance();
-    const bool autoLogin = config.m_aotuLogin != 0 && !config.m_userName.isEmpty();
+    const bool autoLogin = config.m_autoLogin != 0 && !config.m_userName.isEmpty();
     return uR"js((function () {
     const remember = document.getElementById('passwd_re');
     if (remember)
@@ -184,7 +184,7 @@ int LoginDialog::OnRememberBox(const ElementClick& click) {
     if (box->checked) {
         config.m_rememberPass = 1;
     } else {
-        config.m_aotuLogin = 0;
+        config.m_autoLogin = 0;
         config.m_userName.clear();
         config.m_password.clear();
     }

@@ -27,7 +27,7 @@ bool Confirmed(const QString& question) {
 LoginSettingsPage::LoginSettingsPage(QWidget* parent)
     : SettingsPage(parent) {
     resize(DialogUnits::Size(200, 91));
-    m_aotuLogin = AddCheckBox("1040", u"自动登录"_s, QRect(7, 7, 46, 8));
+    m_autoLogin = AddCheckBox("1040", u"自动登录"_s, QRect(7, 7, 46, 8));
     m_rememberPass = AddCheckBox("1073", u"记住密码"_s, QRect(7, 18, 48, 10));
     AddStatic("-1", u"用户名:"_s, QRect(19, 35, 0, 0));
     m_userName = AddEdit("1038", QRect(49, 31, 66, 14));
@@ -40,7 +40,7 @@ LoginSettingsPage::LoginSettingsPage(QWidget* parent)
 
     connect(m_rememberPass, &QAbstractButton::clicked, this,
             &LoginSettingsPage::OnRememberPassClicked);
-    connect(m_aotuLogin, &QAbstractButton::clicked, this, &LoginSettingsPage::OnAotuLoginClicked);
+    connect(m_autoLogin, &QAbstractButton::clicked, this, &LoginSettingsPage::OnAutoLoginClicked);
     connect(m_userName, &QLineEdit::textChanged, this, [this] {
         OnFieldChanged(
             &Values::userName,
@@ -57,7 +57,7 @@ LoginSettingsPage::LoginSettingsPage(QWidget* parent)
 
 void LoginSettingsPage::Reload() {
     const Settings& config = Settings::Instance();
-    m_values.aotuLogin = config.m_aotuLogin;
+    m_values.autoLogin = config.m_autoLogin;
     m_values.rememberPass = config.m_rememberPass;
     m_values.userName = config.m_userName;
     m_values.password = config.m_password;
@@ -82,7 +82,7 @@ void LoginSettingsPage::Restore() {
 
 void LoginSettingsPage::StoreIntoConfiguration(const Values& values) {
     Settings& config = Settings::Instance();
-    config.m_aotuLogin = values.aotuLogin;
+    config.m_autoLogin = values.autoLogin;
     config.m_rememberPass = values.rememberPass;
     config.m_userName = values.userName;
     config.m_password = values.password;
@@ -90,7 +90,7 @@ void LoginSettingsPage::StoreIntoConfiguration(const Values& values) {
 
 void LoginSettingsPage::ReadControls() {
     const auto exchange = Exchange();
-    m_values.aotuLogin = m_aotuLogin->isChecked();
+    m_values.autoLogin = m_autoLogin->isChecked();
     m_values.rememberPass = m_rememberPass->isChecked();
     m_values.userName = m_userName->text();
     m_values.password = m_password->text();
@@ -98,7 +98,7 @@ void LoginSettingsPage::ReadControls() {
 
 void LoginSettingsPage::ShowValues() {
     const auto exchange = Exchange();
-    m_aotuLogin->setChecked(m_values.aotuLogin != 0);
+    m_autoLogin->setChecked(m_values.autoLogin != 0);
     m_rememberPass->setChecked(m_values.rememberPass != 0);
     if (m_userName->text() != m_values.userName)
         m_userName->setText(m_values.userName);
@@ -125,10 +125,10 @@ void LoginSettingsPage::OnRememberPassClicked() {
             emit Changed();
         return;
     }
-    if (m_values.aotuLogin != 0) {
+    if (m_values.autoLogin != 0) {
         if (Confirmed(
                 u"取消“记住密码”功能，您现有的“自动登录“功能将会被取消\n\n您确定要继续吗？"_s)) {
-            m_values.aotuLogin = 0;
+            m_values.autoLogin = 0;
             m_values.userName.clear();
             m_values.password.clear();
         } else {
@@ -139,10 +139,10 @@ void LoginSettingsPage::OnRememberPassClicked() {
     emit Changed();
 }
 
-void LoginSettingsPage::OnAotuLoginClicked() {
+void LoginSettingsPage::OnAutoLoginClicked() {
     ReadControls();
-    if (m_values.aotuLogin != 0) {
-        if (!AcceptTicked(&Values::aotuLogin, u"请先填写用户名，再设置自动登录功能"_s,
+    if (m_values.autoLogin != 0) {
+        if (!AcceptTicked(&Values::autoLogin, u"请先填写用户名，再设置自动登录功能"_s,
                           u"请先填写用户密码，再设置自动登录功能"_s))
             return;
         // Logging in by itself needs the password.
@@ -157,12 +157,12 @@ void LoginSettingsPage::OnFieldChanged(QString Values::*field, const QString& bo
     if (IsExchanging())
         return;
     ReadControls();
-    const QString question = m_values.aotuLogin != 0      ? bothQuestion
+    const QString question = m_values.autoLogin != 0      ? bothQuestion
                              : m_values.rememberPass != 0 ? rememberQuestion
                                                           : QString();
     if ((m_values.*field).isEmpty() && !question.isEmpty()) {
         if (Confirmed(question)) {
-            m_values.aotuLogin = 0;
+            m_values.autoLogin = 0;
             m_values.rememberPass = 0;
             m_values.userName.clear();
             m_values.password.clear();

@@ -28,7 +28,7 @@ public:
 
 private:
     struct Values {
-        int aotuLogin = 0;
+        int autoLogin = 0;
         int rememberPass = 0;
         QString userName;
         QString password;
@@ -38,7 +38,7 @@ private:
     void ShowValues();
     static void StoreIntoConfiguration(const Values& values);
     void OnRememberPassClicked();
-    void OnAotuLoginClicked();
+    void OnAutoLoginClicked();
     // A field that became empty: asks before the options go, or puts the field back.
     void OnFieldChanged(QString Values::*field, const QString& bothQuestion,
                         const QString& rememberQuestion);
@@ -48,7 +48,7 @@ private:
     Values m_values;
     // As last exchanged with the configuration: at creation, reload and save.
     Values m_previous;
-    QAbstractButton* m_aotuLogin = nullptr;
+    QAbstractButton* m_autoLogin = nullptr;
     QAbstractButton* m_rememberPass = nullptr;
     QLineEdit* m_userName = nullptr;
     QLineEdit* m_password = nullptr;

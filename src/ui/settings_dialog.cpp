@@ -31,7 +31,7 @@ ImageButton* AddButton(QWidget* parent, const char* id, const QPoint& place) {
 // The remembered login, to see whether the login-state check forgot it.
 auto RememberedLogin() {
     const Settings& config = Settings::Instance();
-    return std::tuple(config.m_aotuLogin, config.m_rememberPass, config.m_userName,
+    return std::tuple(config.m_autoLogin, config.m_rememberPass, config.m_userName,
                       config.m_password);
 }
 

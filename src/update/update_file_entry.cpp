@@ -36,14 +36,14 @@ std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element) {
     return entry;
 }
 
-int LoadFileList(const QString& folder, UpdateFileList& installed) {
+bool LoadFileList(const QString& folder, UpdateFileList& installed) {
     XmlDocument document;
     if (!document.Load(folder + u"/update.xml"_s))
-        return 0;
+        return false;
     const QDomNode list = document.FindNode(u"filepath"_s);
     for (QDomNode child = list.firstChild(); !child.isNull(); child = child.nextSibling()) {
         if (child.isElement())
             installed.push_back(ReadUpdateEntry(child.toElement()));
     }
-    return 1;
+    return true;
 }

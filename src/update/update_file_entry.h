@@ -27,5 +27,5 @@ using UpdateFileList = std::vector<std::unique_ptr<UpdateFileEntry>>;
 std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element);
 
 // Appends the entries of folder/update.xml, the last update that was fully installed, to
-// installed. 1, or 0 when the file cannot be loaded.
-int LoadFileList(const QString& folder, UpdateFileList& installed);
+// installed. False when the file cannot be loaded.
+bool LoadFileList(const QString& folder, UpdateFileList& installed);

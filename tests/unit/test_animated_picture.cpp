@@ -92,7 +92,7 @@ void TestAnimatedPicture::initTestCase() {
             [this](int frame, unsigned holdMs, const QImage& canvas) {
                 m_shown.push_back({frame, holdMs, canvas});
             });
-    QCOMPARE(picture.LoadPicture(Animation()), 1);
+    QVERIFY(picture.LoadPicture(Animation()));
     QVERIFY(picture.IsGif());
     QCOMPARE(picture.FrameCount(), 4);
     QCOMPARE(picture.size(), QSize(8, 8));
@@ -147,7 +147,7 @@ void TestAnimatedPicture::waitsPausedOnFirstFrame() {
     AnimatedPicture picture;
     int shown = 0;
     connect(&picture, &AnimatedPicture::FrameShown, this, [&shown] { ++shown; });
-    QCOMPARE(picture.LoadPicture(Animation()), 1);
+    QVERIFY(picture.LoadPicture(Animation()));
     QCOMPARE(picture.StartPlayback(), 0);
     QTRY_COMPARE(shown, 1);
     // The first frame holds for 100 ms; paused, the second one never comes.
@@ -160,7 +160,7 @@ void TestAnimatedPicture::waitsPausedOnFirstFrame() {
 void TestAnimatedPicture::startsAndStopsRepeatedly() {
     auto picture = std::make_unique<AnimatedPicture>();
     for (int round = 0; round < 5; ++round) {
-        QCOMPARE(picture->LoadPicture(Animation()), 1);
+        QVERIFY(picture->LoadPicture(Animation()));
         QCOMPARE(picture->StartPlayback(), 0);
         QCOMPARE(picture->StartPlayback(), 0);
         QVERIFY(picture->IsThreadRunning());
@@ -177,10 +177,10 @@ void TestAnimatedPicture::startsAndStopsRepeatedly() {
         picture->StopPlayback();
     }
     // Loading again while playing replaces the animation; destruction stops the thread.
-    QCOMPARE(picture->LoadPicture(Animation()), 1);
+    QVERIFY(picture->LoadPicture(Animation()));
     QCOMPARE(picture->StartPlayback(), 0);
     picture->ResumePlayback();
-    QCOMPARE(picture->LoadPicture(Animation()), 1);
+    QVERIFY(picture->LoadPicture(Animation()));
     QVERIFY(!picture->IsThreadRunning());
     QCOMPARE(picture->StartPlayback(), 0);
     picture->ResumePlayback();
@@ -206,10 +206,10 @@ void TestAnimatedPicture::damagedDataLeavesControlEmpty_data() {
 void TestAnimatedPicture::damagedDataLeavesControlEmpty() {
     QFETCH(QByteArray, bytes);
     AnimatedPicture picture;
-    QCOMPARE(picture.LoadPicture(Animation()), 1);
+    QVERIFY(picture.LoadPicture(Animation()));
     QCOMPARE(picture.StartPlayback(), 0);
 
-    QCOMPARE(picture.LoadPicture(bytes), 0);
+    QVERIFY(!picture.LoadPicture(bytes));
     QVERIFY(!picture.IsThreadRunning());
     QVERIFY(!picture.IsCanvasReady());
     QCOMPARE(picture.FrameCount(), 0);
@@ -238,7 +238,7 @@ void TestAnimatedPicture::showsStillPictures() {
     QFETCH(QRgb, colour);
 
     AnimatedPicture picture;
-    QCOMPARE(picture.LoadPicture(bytes), 1);
+    QVERIFY(picture.LoadPicture(bytes));
     QCOMPARE(picture.IsGif(), gif);
     QCOMPARE(picture.size(), size);
     QCOMPARE(picture.StartPlayback(), 1);
@@ -258,14 +258,14 @@ void TestAnimatedPicture::loadsWaitPictureFromSkinFolder() {
     QVERIFY(QDir::setCurrent(root.filePath(u"Velora"_s)));
 
     AnimatedPicture picture;
-    QCOMPARE(picture.LoadWaitPicture(), 0);
+    QVERIFY(!picture.LoadWaitPicture());
     QVERIFY(!picture.IsCanvasReady());
 
     QFile file(root.filePath(u"Skin/Wait.gif"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(Animation());
     file.close();
-    QCOMPARE(picture.LoadWaitPicture(), 1);
+    QVERIFY(picture.LoadWaitPicture());
     QVERIFY(picture.IsGif());
     QCOMPARE(picture.FrameCount(), 4);
     QDir::setCurrent(previous);
@@ -279,7 +279,7 @@ void TestAnimatedPicture::playsShippedWaitAnimation() {
     std::vector<QImage> canvases;
     connect(&picture, &AnimatedPicture::FrameShown, this,
             [&canvases](int, unsigned, const QImage& canvas) { canvases.push_back(canvas); });
-    QCOMPARE(picture.LoadPicture(file.readAll()), 1);
+    QVERIFY(picture.LoadPicture(file.readAll()));
     QVERIFY(picture.FrameCount() > 1);
     QCOMPARE(picture.StartPlayback(), 0);
     picture.ResumePlayback();

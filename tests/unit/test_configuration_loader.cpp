@@ -118,7 +118,7 @@ void TestConfigurationLoader::loadConfigurationMergesShippedFile() {
     const Settings& config = Settings::Instance();
     QCOMPARE(config.FilePath(), merged);
     QCOMPARE(config.m_alwaysTop, 1);
-    QCOMPARE(config.m_aotuLogin, 1);
+    QCOMPARE(config.m_autoLogin, 1);
     QCOMPARE(config.m_userName, u"henry"_s);
     QCOMPARE(config.m_password, u"merge-Pw"_s);
     QCOMPARE(config.m_updateServer, u"new.example:8080"_s);
@@ -144,7 +144,7 @@ void TestConfigurationLoader::mergeRemovesAutoRunOnlyWhenOff() {
     WriteFile(Path(u"Velora_Update.ini"_s), "[Update]\r\nUpdateServer=new.example\r\n");
     QVERIFY(LoadConfiguration(m_dir->path()));
     QCOMPARE(QFile::exists(AutostartEntry()), entryKept);
-    QCOMPARE(Settings::Instance().m_aotuRun, autoRun);
+    QCOMPARE(Settings::Instance().m_autoRun, autoRun);
     RemoveAutoRun();
 }
 

@@ -87,7 +87,7 @@ void TestLog::writeLine() {
     {
         Log log(LogPath());
         QVERIFY(log.IsOpen());
-        QCOMPARE(log.WriteLine(text, withTimeStamp), 1);
+        QVERIFY(log.WriteLine(text, withTimeStamp));
     }
 
     const QByteArray content = ReadAll(LogPath());
@@ -105,7 +105,7 @@ void TestLog::banner() {
     const QString stars(52, u'*');
     {
         Log log(LogPath());
-        QCOMPARE(log.WriteBanner(stars), 1);
+        QVERIFY(log.WriteBanner(stars));
     }
     QCOMPARE(ReadAll(LogPath()), QByteArray("\r\n" + stars.toLatin1() + "\r\n"));
 }
@@ -114,8 +114,8 @@ void TestLog::appendsToEarlierRuns() {
     WriteFile(LogPath(), "earlier run\r\n");
     {
         Log log(LogPath());
-        QCOMPARE(log.WriteLine(u"first"_s, false), 1);
-        QCOMPARE(log.WriteLine(u"second"_s, false), 1);
+        QVERIFY(log.WriteLine(u"first"_s, false));
+        QVERIFY(log.WriteLine(u"second"_s, false));
     }
     QCOMPARE(ReadAll(LogPath()), QByteArray("earlier run\r\nfirst\r\nsecond\r\n"));
 }
@@ -147,7 +147,7 @@ void TestLog::sizeRuleAtClose() {
         Log log(LogPath());
         QVERIFY(log.IsOpen());
         if (!lineWritten.isEmpty())
-            QCOMPARE(log.WriteLine(lineWritten, false), 1);
+            QVERIFY(log.WriteLine(lineWritten, false));
     }
     QCOMPARE(QFile::exists(LogPath()), kept);
 }
@@ -186,9 +186,9 @@ void TestLog::unopenedLogWritesNothing() {
         Log log(path);
         QVERIFY(!log.IsOpen());
         Log::Install(&log);
-        QCOMPARE(log.WriteLine(u"lost"_s), 0);
-        QCOMPARE(log.WriteBanner(u"lost"_s), 0);
-        QCOMPARE(WriteLine(u"lost"_s), 0);
+        QVERIFY(!log.WriteLine(u"lost"_s));
+        QVERIFY(!log.WriteBanner(u"lost"_s));
+        QVERIFY(!WriteLine(u"lost"_s));
     }
     QFile::setPermissions(m_dir->path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -196,25 +196,25 @@ void TestLog::unopenedLogWritesNothing() {
 
     if (holder) {
         // The failed second log must neither close nor delete the holder's file.
-        QCOMPARE(holder->WriteLine(u"still mine"_s, false), 1);
+        QVERIFY(holder->WriteLine(u"still mine"_s, false));
         QCOMPARE(ReadAll(path), QByteArray("still mine\r\n"));
     }
 }
 
 void TestLog::freeFunctionsWriteToInstalledLog() {
     QCOMPARE(Log::Installed(), nullptr);
-    QCOMPARE(WriteLine(u"nowhere"_s), 0);
-    QCOMPARE(WriteBanner(u"nowhere"_s), 0);
+    QVERIFY(!WriteLine(u"nowhere"_s));
+    QVERIFY(!WriteBanner(u"nowhere"_s));
     {
         Log log(LogPath());
         Log::Install(&log);
         QCOMPARE(Log::Installed(), &log);
-        QCOMPARE(WriteBanner(u"*"_s), 1);
-        QCOMPARE(WriteLine(u"installed"_s, false), 1);
+        QVERIFY(WriteBanner(u"*"_s));
+        QVERIFY(WriteLine(u"installed"_s, false));
     }
     // A destroyed log must not stay installed.
     QCOMPARE(Log::Installed(), nullptr);
-    QCOMPARE(WriteLine(u"after"_s), 0);
+    QVERIFY(!WriteLine(u"after"_s));
     QCOMPARE(ReadAll(LogPath()), QByteArray("\r\n*\r\ninstalled\r\n"));
 }
 
@@ -265,7 +265,7 @@ void TestLog::secondProcessCannotWriteWhileLogIsHeld() {
     auto held = std::make_unique<Log>(LogPath());
     QVERIFY(held->IsOpen());
     QCOMPARE(runOtherCopy(u"while held"_s), u"closed"_s);
-    QCOMPARE(held->WriteLine(u"holder"_s, false), 1);
+    QVERIFY(held->WriteLine(u"holder"_s, false));
     held.reset();
 
     QCOMPARE(runOtherCopy(u"after release"_s), u"open"_s);

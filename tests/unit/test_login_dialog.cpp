@@ -78,7 +78,7 @@ private:
     void EnterAndPress(LoginDialog& dialog, const QString& formButton, const QString& nameField,
                        const QString& name, const QString& passwordField, const QString& password);
     struct SavedLogin {
-        int aotuLogin = 0;
+        int autoLogin = 0;
         int rememberPass = 0;
         QString userName;
         QString password;
@@ -118,9 +118,9 @@ bool CopyDeployedFile(const QString& name, const QString& folder, int port) {
     return target.write(text) == text.size();
 }
 
-void SetLogin(int aotuLogin, int rememberPass, const QString& name, const QString& password) {
+void SetLogin(int autoLogin, int rememberPass, const QString& name, const QString& password) {
     Settings& config = Settings::Instance();
-    config.m_aotuLogin = aotuLogin;
+    config.m_autoLogin = autoLogin;
     config.m_rememberPass = rememberPass;
     config.m_userName = name;
     config.m_password = password;
@@ -203,7 +203,7 @@ void TestLoginDialog::initTestCase() {
     QVERIFY(CopyDeployedFile(u"Html/LoginDlg.htm"_s, m_program, m_server.Port()));
     QVERIFY(CopyDeployedFile(u"UrlRule.xml"_s, m_program, m_server.Port()));
     QVERIFY(AppPaths::SetProgramFolder(m_program));
-    QCOMPARE(LoadUrlRules(m_program), 1);
+    QVERIFY(LoadUrlRules(m_program));
     Settings::Instance().SetFilePath(m_program + u"/Velora.ini"_s);
 
     m_cookies = std::make_unique<CookieStore>(CookieStore::FileIn(m_install.path()));
@@ -272,7 +272,7 @@ TestLoginDialog::SavedLogin TestLoginDialog::Saved() {
     Settings saved;
     saved.SetFilePath(Settings::Instance().FilePath());
     saved.Load();
-    return {saved.m_aotuLogin, saved.m_rememberPass, saved.m_userName, saved.m_password};
+    return {saved.m_autoLogin, saved.m_rememberPass, saved.m_userName, saved.m_password};
 }
 
 void TestLoginDialog::failureMessage_data() {
@@ -393,7 +393,7 @@ void TestLoginDialog::loginSucceeds() {
         QCOMPARE(config.m_userName, QString());
         QVERIFY(!QFile::exists(config.FilePath()));
     }
-    QCOMPARE(ReadLoginState(), 1);
+    QVERIFY(ReadLoginState());
     QCOMPARE(LoginState(), 1);
 }
 
@@ -415,7 +415,7 @@ void TestLoginDialog::guestLoginSucceedsAtTheHomePageRoot() {
     QCOMPARE(TakeMonitorSeen().hits, 0);
     WaitFor([&] { return LoginCookie() == u"_mxuser=nologin"_s; });
     QCOMPARE(LoginCookie(), u"_mxuser=nologin"_s);
-    QCOMPARE(ReadLoginState(), 1);
+    QVERIFY(ReadLoginState());
     QCOMPARE(LoginState(), 0);
 }
 
@@ -526,16 +526,16 @@ void TestLoginDialog::automaticLoginNeedsNobody() {
     QCOMPARE(dialog.LoginResult(), 1);
     QCOMPARE(ShownTexts(), QString());
     QCOMPARE(TakeMonitorSeen().hits, 1);
-    QCOMPARE(Saved().aotuLogin, 1);
+    QCOMPARE(Saved().autoLogin, 1);
     QCOMPARE(Saved().userName, u"demo"_s);
 }
 
 void TestLoginDialog::rememberBox_data() {
     QTest::addColumn<int>("rememberPass");
-    QTest::addColumn<int>("aotuLogin");
+    QTest::addColumn<int>("autoLogin");
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("rememberAfter");
-    QTest::addColumn<int>("aotuLoginAfter");
+    QTest::addColumn<int>("autoLoginAfter");
     QTest::addColumn<QString>("nameAfter");
     QTest::addColumn<QString>("passwordAfter");
     QTest::newRow("ticking it remembers")
@@ -548,13 +548,13 @@ void TestLoginDialog::rememberBox_data() {
 
 void TestLoginDialog::rememberBox() {
     QFETCH(int, rememberPass);
-    QFETCH(int, aotuLogin);
+    QFETCH(int, autoLogin);
     QFETCH(QString, name);
     QFETCH(int, rememberAfter);
-    QFETCH(int, aotuLoginAfter);
+    QFETCH(int, autoLoginAfter);
     QFETCH(QString, nameAfter);
     QFETCH(QString, passwordAfter);
-    SetLogin(aotuLogin, rememberPass, name, u"secret"_s);
+    SetLogin(autoLogin, rememberPass, name, u"secret"_s);
     const auto dialog = OpenDialog();
     QVERIFY(dialog);
     const QString ticked = u"document.getElementById('passwd_re').checked"_s;
@@ -565,7 +565,7 @@ void TestLoginDialog::rememberBox() {
 
     const Settings& config = Settings::Instance();
     QCOMPARE(config.m_rememberPass, rememberAfter);
-    QCOMPARE(config.m_aotuLogin, aotuLoginAfter);
+    QCOMPARE(config.m_autoLogin, autoLoginAfter);
     QCOMPARE(config.m_userName, nameAfter);
     QCOMPARE(config.m_password, passwordAfter);
     // Nothing is written until a login succeeds.

@@ -54,7 +54,7 @@ public:
 };
 
 struct Login {
-    int aotuLogin = 0;
+    int autoLogin = 0;
     int rememberPass = 0;
     QString userName;
     QString password;
@@ -63,18 +63,18 @@ struct Login {
 };
 
 char* toString(const Login& login) {
-    return QTest::toString(u"{%1, %2, \"%3\", \"%4\"}"_s.arg(login.aotuLogin)
+    return QTest::toString(u"{%1, %2, \"%3\", \"%4\"}"_s.arg(login.autoLogin)
                                .arg(login.rememberPass)
                                .arg(login.userName, login.password));
 }
 
 Login LoginOf(const Settings& config) {
-    return {config.m_aotuLogin, config.m_rememberPass, config.m_userName, config.m_password};
+    return {config.m_autoLogin, config.m_rememberPass, config.m_userName, config.m_password};
 }
 
 void Configure(const Login& login) {
     Settings& config = Settings::Instance();
-    config.m_aotuLogin = login.aotuLogin;
+    config.m_autoLogin = login.autoLogin;
     config.m_rememberPass = login.rememberPass;
     config.m_userName = login.userName;
     config.m_password = login.password;

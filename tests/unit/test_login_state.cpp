@@ -66,7 +66,7 @@ const QString kPassword = u"secret"_s;
 
 void RememberLogin() {
     Settings& config = Settings::Instance();
-    config.m_aotuLogin = 1;
+    config.m_autoLogin = 1;
     config.m_rememberPass = 1;
     config.m_userName = kRemembered;
     config.m_password = kPassword;
@@ -74,13 +74,13 @@ void RememberLogin() {
 
 bool LoginIsRemembered() {
     const Settings& config = Settings::Instance();
-    return config.m_aotuLogin == 1 && config.m_rememberPass == 1 &&
+    return config.m_autoLogin == 1 && config.m_rememberPass == 1 &&
            config.m_userName == kRemembered && config.m_password == kPassword;
 }
 
 bool LoginIsForgotten() {
     const Settings& config = Settings::Instance();
-    return config.m_aotuLogin == 0 && config.m_rememberPass == 0 && config.m_userName.isEmpty() &&
+    return config.m_autoLogin == 0 && config.m_rememberPass == 0 && config.m_userName.isEmpty() &&
            config.m_password.isEmpty();
 }
 
@@ -132,31 +132,32 @@ void TestLoginState::SetCookies(const QString& address, const QByteArray& header
 void TestLoginState::readLoginState_data() {
     QTest::addColumn<bool>("onSecondSite");
     QTest::addColumn<QByteArray>("setCookie");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("result");
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("forgotten");
     QTest::addColumn<int>("logLines");
 
     QTest::newRow("nobody logged in")
-        << true << QByteArray("_mxuser=nologin") << 1 << 0 << false << 0;
+        << true << QByteArray("_mxuser=nologin") << true << 0 << false << 0;
     QTest::newRow("remembered user in another case")
-        << true << QByteArray("_mxuser=9|Zhang%E6%98%9F|1a2b") << 1 << 1 << false << 0;
-    QTest::newRow("another user") << true << QByteArray("_mxuser=9|li|1a2b") << 1 << 1 << true << 0;
-    QTest::newRow("no bars") << true << QByteArray("_mxuser=9") << 1 << 1 << true << 0;
-    QTest::newRow("one bar") << true << QByteArray("_mxuser=9|zhang%E6%98%9F") << 1 << 1 << true
+        << true << QByteArray("_mxuser=9|Zhang%E6%98%9F|1a2b") << true << 1 << false << 0;
+    QTest::newRow("another user") << true << QByteArray("_mxuser=9|li|1a2b") << true << 1 << true
+                                  << 0;
+    QTest::newRow("no bars") << true << QByteArray("_mxuser=9") << true << 1 << true << 0;
+    QTest::newRow("one bar") << true << QByteArray("_mxuser=9|zhang%E6%98%9F") << true << 1 << true
                              << 0;
     QTest::newRow("only the home site has it")
-        << false << QByteArray("_mxuser=nologin") << 1 << 0 << false << 1;
+        << false << QByteArray("_mxuser=nologin") << true << 0 << false << 1;
     QTest::newRow("other cookies only")
-        << true << QByteArray("sid=1") << 0 << kUntouched << false << 2;
-    QTest::newRow("too long") << true << "_mxuser=9|" + QByteArray(1100, 'x') + "|1" << 0
+        << true << QByteArray("sid=1") << false << kUntouched << false << 2;
+    QTest::newRow("too long") << true << "_mxuser=9|" + QByteArray(1100, 'x') + "|1" << false
                               << kUntouched << false << 1;
 }
 
 void TestLoginState::readLoginState() {
     QFETCH(bool, onSecondSite);
     QFETCH(QByteArray, setCookie);
-    QFETCH(int, result);
+    QFETCH(bool, result);
     QFETCH(int, state);
     QFETCH(bool, forgotten);
     QFETCH(int, logLines);
@@ -206,7 +207,7 @@ void TestLoginState::logoutSendsSiteCookies() {
     SetCookies(onSecondSite ? Second() : Home() + u'/', "_mxuser=9|li|1; Max-Age=3600");
     QVERIFY(HasStaleLogin() != onSecondSite);
 
-    QCOMPARE(Logout(), 1);
+    QVERIFY(Logout());
 
     const Seen seen = TakeSeen();
     QCOMPARE(seen.requests, 1);
@@ -224,7 +225,7 @@ void TestLoginState::logoutFailureAnswerIsLogged() {
     m_logoutStatus = 500;
     SetCookies(Second(), "_mxuser=9|li|1");
 
-    QCOMPARE(Logout(), 1);
+    QVERIFY(Logout());
 
     QCOMPARE(TakeSeen().requests, 1);
     QCOMPARE(log.Lines(), QStringList{u"退出打开连接失败"_s});
@@ -233,7 +234,7 @@ void TestLoginState::logoutFailureAnswerIsLogged() {
 void TestLoginState::logoutWithoutCookiesSendsNothing() {
     LogCapture log;
 
-    QCOMPARE(Logout(), 0);
+    QVERIFY(!Logout());
 
     QCOMPARE(TakeSeen().requests, 0);
     QCOMPARE(log.Lines(), (QStringList{u"错误：获取127.0.0.1 Cookis失败！"_s,

@@ -139,8 +139,8 @@ void TestSettings::constructorDefaults() {
     const Settings config;
     QCOMPARE(config.FilePath(), QCoreApplication::applicationDirPath() + u"/Velora.ini"_s);
     QCOMPARE(config.m_exitPrompt, 1);
-    QCOMPARE(config.m_alwaysTop + config.m_aotuRun + config.m_useOldKey + config.m_trayForExit +
-                 config.m_trayForMin + config.m_aotuLogin + config.m_rememberPass,
+    QCOMPARE(config.m_alwaysTop + config.m_autoRun + config.m_useOldKey + config.m_trayForExit +
+                 config.m_trayForMin + config.m_autoLogin + config.m_rememberPass,
              0);
     QVERIFY(config.m_userName.isEmpty() && config.m_password.isEmpty());
     QCOMPARE(config.m_passwordKey, Deployment::kPasswordKey);
@@ -148,16 +148,16 @@ void TestSettings::constructorDefaults() {
 
 void TestSettings::loadOfMissingFileGivesDefaults() {
     Settings config;
-    config.m_alwaysTop = config.m_aotuRun = config.m_useOldKey = config.m_trayForExit = 5;
-    config.m_trayForMin = config.m_aotuLogin = config.m_rememberPass = 5;
+    config.m_alwaysTop = config.m_autoRun = config.m_useOldKey = config.m_trayForExit = 5;
+    config.m_trayForMin = config.m_autoLogin = config.m_rememberPass = 5;
     config.m_exitPrompt = 0;
     config.m_userName = config.m_password = config.m_bossKey = u"stale"_s;
     config.SetFilePath(Path(u"absent.ini"_s));
     config.Load();
 
     const QString host = QString::fromUtf16(Deployment::kDefaultServerHost);
-    QCOMPARE(config.m_alwaysTop + config.m_aotuRun + config.m_useOldKey + config.m_trayForExit +
-                 config.m_trayForMin + config.m_aotuLogin + config.m_rememberPass,
+    QCOMPARE(config.m_alwaysTop + config.m_autoRun + config.m_useOldKey + config.m_trayForExit +
+                 config.m_trayForMin + config.m_autoLogin + config.m_rememberPass,
              0);
     QCOMPARE(config.m_exitPrompt, 1);
     QCOMPARE(config.m_userName, QString());
@@ -173,17 +173,17 @@ void TestSettings::saveWritesSettingsInFileOrder() {
     Settings config;
     config.SetFilePath(Path(u"Velora.ini"_s));
     config.m_alwaysTop = 1;
-    config.m_aotuRun = 2;
+    config.m_autoRun = 2;
     config.m_useOldKey = 3;
     config.m_trayForExit = 4;
     config.m_trayForMin = 5;
     config.m_exitPrompt = 0;
     config.m_bossKey = u"Q"_s;
-    config.m_aotuLogin = -1;
+    config.m_autoLogin = -1;
     config.m_rememberPass = 1;
     config.m_userName = u"bob 50%d"_s;
     config.m_updateServer = config.m_webPage = config.m_server = u"never.example"_s;
-    QCOMPARE(config.Save(), 1);
+    QVERIFY(config.Save());
 
     QCOMPARE(Contents(Path(u"Velora.ini"_s)), QByteArray("[BaseSet]\r\n"
                                                          "AlwaysTop=1\r\n"
@@ -203,7 +203,7 @@ void TestSettings::saveWritesSettingsInFileOrder() {
     loaded.SetFilePath(Path(u"Velora.ini"_s));
     loaded.Load();
     QCOMPARE(loaded.m_trayForMin, 5);
-    QCOMPARE(loaded.m_aotuLogin, -1);
+    QCOMPARE(loaded.m_autoLogin, -1);
     QCOMPARE(loaded.m_userName, u"bob 50%d"_s);
     QCOMPARE(loaded.m_bossKey, u"Q"_s);
 }
@@ -274,7 +274,7 @@ void TestSettings::autoLoginImpliesRememberPassword() {
     Settings config;
     config.SetFilePath(path);
     config.Load();
-    QCOMPARE(config.m_aotuLogin, autoLogin);
+    QCOMPARE(config.m_autoLogin, autoLogin);
     QCOMPARE(config.m_rememberPass, rememberLoaded);
 }
 

@@ -53,12 +53,12 @@ void PlantAutostartEntry() {
 void ResetConfiguration() {
     Settings& config = Settings::Instance();
     config.m_alwaysTop = 0;
-    config.m_aotuRun = 0;
+    config.m_autoRun = 0;
     config.m_useOldKey = 0;
     config.m_trayForExit = 0;
     config.m_trayForMin = 0;
     config.m_bossKey.clear();
-    config.m_aotuLogin = 0;
+    config.m_autoLogin = 0;
     config.m_rememberPass = 0;
     config.m_userName.clear();
     config.m_password.clear();
@@ -276,7 +276,7 @@ void TestSettingsDialog::applyThenCancelRestores() {
 
     const Settings& config = Settings::Instance();
     QCOMPARE(config.m_alwaysTop, 1);
-    QCOMPARE(config.m_aotuRun, 1);
+    QCOMPARE(config.m_autoRun, 1);
     QVERIFY(QFile::exists(AutostartEntry()));
     QCOMPARE(m_target.alwaysOnTop, QList<bool>{true});
     QVERIFY(IniText().contains(u"AlwaysTop=1"_s));
@@ -288,7 +288,7 @@ void TestSettingsDialog::applyThenCancelRestores() {
 
     QCOMPARE(m_dlg->result(), 2);
     QCOMPARE(config.m_alwaysTop, 0);
-    QCOMPARE(config.m_aotuRun, 0);
+    QCOMPARE(config.m_autoRun, 0);
     QCOMPARE(config.m_trayForMin, 0);
     QVERIFY(!QFile::exists(AutostartEntry()));
     QCOMPARE(m_target.alwaysOnTop, (QList<bool>{true, false}));
@@ -319,7 +319,7 @@ void TestSettingsDialog::startWithSystemFollowsChanges() {
     QFETCH(QByteArray, click);
     QFETCH(QByteArray, button);
     QFETCH(bool, entryAfter);
-    Settings::Instance().m_aotuRun = configured;
+    Settings::Instance().m_autoRun = configured;
     if (entryBefore)
         PlantAutostartEntry();
     Open();
@@ -345,7 +345,7 @@ void TestSettingsDialog::secondApplyLeavesEntryAlone() {
     PlantAutostartEntry();
     Control("1")->click();
     QVERIFY(!QFile::exists(AutostartEntry()));
-    QCOMPARE(Settings::Instance().m_aotuRun, 0);
+    QCOMPARE(Settings::Instance().m_autoRun, 0);
 }
 
 void TestSettingsDialog::guestRule_data() {
@@ -408,7 +408,7 @@ void TestSettingsDialog::settingsSurviveReload() {
     reloaded.SetFilePath(Settings::Instance().FilePath());
     reloaded.Load();
     QCOMPARE(reloaded.m_alwaysTop, 1);
-    QCOMPARE(reloaded.m_aotuRun, 0);
+    QCOMPARE(reloaded.m_autoRun, 0);
     QCOMPARE(reloaded.m_trayForExit, 1);
     QCOMPARE(reloaded.m_trayForMin, 1);
     QCOMPARE(reloaded.m_useOldKey, 1);

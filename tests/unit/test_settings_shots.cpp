@@ -52,7 +52,7 @@ void TestSettingsShots::initTestCase() {
     config.m_useOldKey = 1;
     config.m_bossKey = u"B"_s;
     config.m_trayForExit = 1;
-    config.m_aotuLogin = 1;
+    config.m_autoLogin = 1;
     config.m_rememberPass = 1;
     config.m_userName = u"wang"_s;
     config.m_password = u"secret"_s;

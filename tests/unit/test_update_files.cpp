@@ -254,11 +254,11 @@ void TestUpdateFiles::installTarget() {
 
 void TestUpdateFiles::loadFileList_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("missing") << QByteArray() << 0 << QStringList{};
-    QTest::newRow("not XML") << QByteArray("<<<") << 0 << QStringList{};
-    QTest::newRow("no children") << QByteArray("<u><version>1</version><filepath/></u>") << 1
+    QTest::newRow("missing") << QByteArray() << false << QStringList{};
+    QTest::newRow("not XML") << QByteArray("<<<") << false << QStringList{};
+    QTest::newRow("no children") << QByteArray("<u><version>1</version><filepath/></u>") << true
                                  << QStringList{};
     QTest::newRow("entries as recorded")
         << QByteArray("<u><version>1.1</version><filepath>"
@@ -266,12 +266,12 @@ void TestUpdateFiles::loadFileList_data() {
                       "<!-- note -->"
                       "<g SRCPATH='http://h/s' DesPath='s' VERSION='0.2' Type='0'/>"
                       "</filepath></u>")
-        << 1 << QStringList{u"1|1.1|http://h/a|Velora/a"_s, u"0|0.2|http://h/s|s"_s};
+        << true << QStringList{u"1|1.1|http://h/a|Velora/a"_s, u"0|0.2|http://h/s|s"_s};
 }
 
 void TestUpdateFiles::loadFileList() {
     QFETCH(QByteArray, content);
-    QFETCH(int, result);
+    QFETCH(bool, result);
     QFETCH(QStringList, entries);
     if (!content.isEmpty())
         WriteFile(Program() + u"/update.xml"_s, content);

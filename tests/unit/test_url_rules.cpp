@@ -177,15 +177,15 @@ void TestUrlRules::loadSaveRoundTrip() {
     WriteFile(RuleFilePath(), "<update><version>3</version><description>星幕秀场 新版</description>"
                               "</update>");
     XmlDocument op;
-    QCOMPARE(op.Load(RuleFilePath()), 1);
+    QVERIFY(op.Load(RuleFilePath()));
     QVERIFY(op.XmlText().contains(u"<version>3</version>"_s));
     QVERIFY(op.XmlText().contains(u"星幕秀场 新版"_s));
 
     const QString copy = m_dir->filePath(u"copy.xml"_s);
-    QCOMPARE(op.Save(copy), 1);
+    QVERIFY(op.Save(copy));
 
     XmlDocument reloaded;
-    QCOMPARE(reloaded.Load(copy), 1);
+    QVERIFY(reloaded.Load(copy));
     QCOMPARE(reloaded.FindNode(u"description"_s).toElement().text(), u"星幕秀场 新版"_s);
     QCOMPARE(reloaded.FindNode(u"version"_s).toElement().text(), u"3"_s);
 }
@@ -206,7 +206,7 @@ void TestUrlRules::saveFailures() {
     WriteFile(m_dir->filePath(u"plain"_s), "a file, not a folder");
     XmlDocument op;
     op.LoadXml(xml);
-    QCOMPARE(op.Save(m_dir->filePath(target)), 0);
+    QVERIFY(!op.Save(m_dir->filePath(target)));
     QVERIFY(!QFile::exists(m_dir->filePath(target)));
 }
 
@@ -234,14 +234,14 @@ void TestUrlRules::loadXmlAndClear() {
 void TestUrlRules::failedLoadDropsEarlierDocument() {
     XmlDocument op;
     op.LoadXml(u"<r><homepage id='1'/></r>"_s);
-    QCOMPARE(op.Load(m_dir->filePath(u"missing.xml"_s)), 0);
+    QVERIFY(!op.Load(m_dir->filePath(u"missing.xml"_s)));
     QVERIFY(op.FindNode(u"homepage"_s).isNull());
     QVERIFY(op.XmlText().isEmpty());
 }
 
 void TestUrlRules::loadUrlRules() {
     WriteFile(RuleFilePath(), kFullRuleFile);
-    QCOMPARE(LoadUrlRules(m_dir->path()), 1);
+    QVERIFY(LoadUrlRules(m_dir->path()));
 
     const UrlRules& rules = TheUrlRules();
     const QStringList buttons = {
@@ -264,8 +264,8 @@ void TestUrlRules::loadUrlRules() {
 
 void TestUrlRules::loadUrlRulesTwiceDoesNotAccumulate() {
     WriteFile(RuleFilePath(), kFullRuleFile);
-    QCOMPARE(LoadUrlRules(m_dir->path()), 1);
-    QCOMPARE(LoadUrlRules(m_dir->path()), 1);
+    QVERIFY(LoadUrlRules(m_dir->path()));
+    QVERIFY(LoadUrlRules(m_dir->path()));
     QCOMPARE(TheUrlRules().buttonurl.size(), 6);
     QCOMPARE(TheUrlRules().roomurl.size(), 2);
 }
@@ -297,7 +297,7 @@ void TestUrlRules::loadUrlRulesFailures() {
     TheUrlRules().homepage = u"http://kept.test"_s;
     TheUrlRules().buttonurl = {u"http://kept.test/hall"_s};
 
-    QCOMPARE(LoadUrlRules(m_dir->path()), 0);
+    QVERIFY(!LoadUrlRules(m_dir->path()));
     QCOMPARE(TheUrlRules().homepage, u"http://kept.test"_s);
     QCOMPARE(TheUrlRules().buttonurl, QStringList{u"http://kept.test/hall"_s});
 }

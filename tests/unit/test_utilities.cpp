@@ -75,33 +75,36 @@ void TestUtilities::createDirectories_data() {
     QTest::addColumn<QStringList>("files");   // made before the call
     QTest::addColumn<bool>("absolute");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("foldersAfter");
     QTest::addColumn<QStringList>("absentAfter");
 
     const QStringList none;
-    QTest::newRow("nested") << none << none << true << u"a/b/c/file.bin"_s << 1
+    QTest::newRow("nested") << none << none << true << u"a/b/c/file.bin"_s << true
                             << QStringList{u"a"_s, u"a/b"_s, u"a/b/c"_s}
                             << QStringList{u"a/b/c/file.bin"_s};
-    QTest::newRow("folders exist") << QStringList{u"a/b"_s} << none << true << u"a/b/file.bin"_s
-                                   << 1 << QStringList{u"a/b"_s} << QStringList{u"a/b/file.bin"_s};
+    QTest::newRow("folders exist")
+        << QStringList{u"a/b"_s} << none << true << u"a/b/file.bin"_s << true
+        << QStringList{u"a/b"_s} << QStringList{u"a/b/file.bin"_s};
     QTest::newRow("trailing separator")
-        << none << none << true << u"a/b/"_s << 1 << QStringList{u"a"_s, u"a/b"_s} << none;
-    QTest::newRow("doubled separator") << none << none << true << u"a//b/f"_s << 1
+        << none << none << true << u"a/b/"_s << true << QStringList{u"a"_s, u"a/b"_s} << none;
+    QTest::newRow("doubled separator") << none << none << true << u"a//b/f"_s << true
                                        << QStringList{u"a"_s, u"a/b"_s} << QStringList{u"a/b/f"_s};
-    QTest::newRow("relative nested") << none << none << false << u"x/y/f"_s << 1
+    QTest::newRow("relative nested") << none << none << false << u"x/y/f"_s << true
                                      << QStringList{u"x"_s, u"x/y"_s} << QStringList{u"x/y/f"_s};
-    QTest::newRow("no separator") << none << none << false << u"file.bin"_s << 1 << none
+    QTest::newRow("no separator") << none << none << false << u"file.bin"_s << true << none
                                   << QStringList{u"file.bin"_s};
-    QTest::newRow("file in the way")
-        << none << QStringList{u"a"_s} << true << u"a/b/f"_s << 0 << none << QStringList{u"a/b"_s};
+    QTest::newRow("file in the way") << none << QStringList{u"a"_s} << true << u"a/b/f"_s << false
+                                     << none << QStringList{u"a/b"_s};
     QTest::newRow("file named like the last folder")
-        << none << QStringList{u"a"_s} << true << u"a/f"_s << 0 << none << QStringList{u"a/f"_s};
-    QTest::newRow("file deeper in the way") << QStringList{u"a"_s} << QStringList{u"a/b"_s} << true
-                                            << u"a/b/c/f"_s << 0 << none << QStringList{u"a/b/c"_s};
+        << none << QStringList{u"a"_s} << true << u"a/f"_s << false << none
+        << QStringList{u"a/f"_s};
+    QTest::newRow("file deeper in the way")
+        << QStringList{u"a"_s} << QStringList{u"a/b"_s} << true << u"a/b/c/f"_s << false << none
+        << QStringList{u"a/b/c"_s};
     if (QDir::separator() == u'/') {
         QTest::newRow("backslash belongs to the name")
-            << none << none << true << u"a\\b/f"_s << 1 << QStringList{u"a\\b"_s}
+            << none << none << true << u"a\\b/f"_s << true << QStringList{u"a\\b"_s}
             << QStringList{u"a"_s, u"a\\b/f"_s};
     }
 }
@@ -111,7 +114,7 @@ void TestUtilities::createDirectories() {
     QFETCH(QStringList, files);
     QFETCH(bool, absolute);
     QFETCH(QString, path);
-    QFETCH(int, result);
+    QFETCH(bool, result);
     QFETCH(QStringList, foldersAfter);
     QFETCH(QStringList, absentAfter);
 
