@@ -3,7 +3,9 @@
 #include "core/program_texts.h"
 #include "skin/msg_box.h"
 
+#include <QApplication>
 #include <QChildEvent>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QWebEngineView>
 
@@ -61,6 +63,15 @@ int BrowserKeyFilter::ShowMessage(const QString& text, unsigned type) {
     return MsgBox(ProgramName(), text, type);
 }
 
+bool BrowserKeyFilter::AskText(const QString& text, const QString& defaultValue, QString* answer) {
+    bool accepted = false;
+    const QString typed = QInputDialog::getText(QApplication::activeWindow(), ProgramName(), text,
+                                                QLineEdit::Normal, defaultValue, &accepted);
+    if (accepted)
+        *answer = typed;
+    return accepted;
+}
+
 void BrowserKeyFilter::Watch(QObject* object) {
     object->removeEventFilter(this);
     object->installEventFilter(this);
@@ -70,8 +81,15 @@ bool BrowserKeyFilter::IsHandOffKey(const QKeyEvent& event) const {
     return m_handOffKeys.contains(event.keyCombination());
 }
 
+bool BrowserKeyFilter::HadRecentInput() const {
+    return m_sinceInput.isValid() && m_sinceInput.elapsed() < kGestureSpan.count();
+}
+
 bool BrowserKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_sinceInput.start();
+        return false;
     case QEvent::ChildAdded:
         // The view puts the renderer's widget in as a child whenever a renderer starts.
         if (watched == m_view) {
@@ -91,7 +109,11 @@ bool BrowserKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         const auto* key = static_cast<QKeyEvent*>(event);
-        return IsSwallowedKey(key->key(), key->modifiers());
+        if (IsSwallowedKey(key->key(), key->modifiers()))
+            return true;
+        if (event->type() == QEvent::KeyPress)
+            m_sinceInput.start();
+        return false;
     }
     default:
         return false;

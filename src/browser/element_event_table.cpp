@@ -1,13 +1,16 @@
 #include "browser/element_event_table.h"
 
 #include "browser/script_literal.h"
+#include "core/log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QUrl>
 
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -15,14 +18,70 @@ namespace {
 
 const QString kPrefix = u"velora-host-call:"_s;
 
-// %TOKEN%, %PREFIX% and %BINDINGS% are replaced with JSON values. The listener describes the
-// element of each binding the click concerns, asks the host, applies the anchor instructions
-// of the answer and cancels the default action when the answer says so.
+// The answer to a call the table does not act on: the click goes on untouched.
+const QString kIgnoredAnswer = uR"({"result":0,"actions":[]})"_s;
+
+const QString kHandlerQuery = u"velora-click-handler-query"_s;
+
+// Runs in the page's own world, from the document's creation on: it notes the click handlers
+// the page's scripts add, which the isolated world cannot see, and answers the listener's
+// query for an element by cancelling the query event. A page that lies here only changes
+// what its own links do.
+const QString kHandlerWatchTemplate = uR"js((function () {
+    'use strict';
+    const query = %QUERY%;
+    const listeners = new WeakMap();
+    const add = EventTarget.prototype.addEventListener;
+    const remove = EventTarget.prototype.removeEventListener;
+    EventTarget.prototype.addEventListener = function (type, listener, options) {
+        if (type === 'click' && listener) {
+            if (!listeners.has(this))
+                listeners.set(this, new Set());
+            listeners.get(this).add(listener);
+        }
+        return add.call(this, type, listener, options);
+    };
+    EventTarget.prototype.removeEventListener = function (type, listener, options) {
+        if (type === 'click' && listeners.has(this))
+            listeners.get(this).delete(listener);
+        return remove.call(this, type, listener, options);
+    };
+    add.call(window, query, function (event) {
+        const el = event.target;
+        if (typeof el.onclick === 'function' || (listeners.has(el) && listeners.get(el).size > 0))
+            event.preventDefault();
+    }, true);
+})();
+)js"_s;
+
+// %TOKEN%, %PREFIX%, %QUERY% and %BINDINGS% are replaced with JSON values. The listener
+// describes the element of each binding the click concerns, asks the host, applies the anchor
+// instructions of the answer and cancels the default action when the answer says so. Only a
+// real user's click counts, or a click the program makes itself through
+// window.veloraHost.click, which lives in this isolated world where pages cannot call it.
 const QString kScriptTemplate = uR"js((function () {
     'use strict';
     const token = %TOKEN%;
     const prefix = %PREFIX%;
+    const query = %QUERY%;
     const bindings = %BINDINGS%;
+    const ownClicks = new WeakSet();
+
+    function ownClick(el) {
+        ownClicks.add(el);
+        try {
+            el.click();
+        } finally {
+            ownClicks.delete(el);
+        }
+    }
+    window.veloraHost = Object.freeze({ click: ownClick });
+
+    function hasPageClickHandler(el) {
+        if (el.hasAttribute('onclick'))
+            return true;
+        return !el.dispatchEvent(new CustomEvent(query, { cancelable: true }));
+    }
 
     function describe(el) {
         const isAnchor = el.tagName === 'A';
@@ -35,7 +94,7 @@ const QString kScriptTemplate = uR"js((function () {
             checked: el.checked === true,
             href: isAnchor ? el.href : '',
             target: isAnchor ? el.target : '',
-            hasOnClick: el.hasAttribute('onclick') || typeof el.onclick === 'function'
+            hasOnClick: hasPageClickHandler(el)
         };
     }
     function nearest(el, tagName) {
@@ -71,6 +130,8 @@ const QString kScriptTemplate = uR"js((function () {
     }
 
     window.addEventListener('click', function (event) {
+        if (window.top !== window)
+            return;
         let source = event.target;
         if (source && source.nodeType !== Node.ELEMENT_NODE)
             source = source.parentElement;
@@ -84,7 +145,13 @@ const QString kScriptTemplate = uR"js((function () {
         });
         if (hits.length === 0)
             return;
-        const call = { token: token, document: location.href, hits: hits.map(hitData) };
+        const trusted = event.isTrusted || ownClicks.has(event.target);
+        const call = {
+            token: token,
+            document: location.href,
+            trusted: trusted,
+            hits: trusted ? hits.map(hitData) : []
+        };
         const answer = window.prompt(prefix + JSON.stringify(call), '');
         if (answer === null)
             return;
@@ -102,7 +169,7 @@ const QString kScriptTemplate = uR"js((function () {
         if (reply.result !== 0)
             event.preventDefault();
         for (const anchor of clicks)
-            anchor.click();
+            ownClick(anchor);
     }, true);
 })();
 )js"_s;
@@ -177,15 +244,42 @@ QString ElementEventTable::Script() const {
     QString script = kScriptTemplate;
     script.replace(u"%TOKEN%"_s, ScriptLiteral(m_token));
     script.replace(u"%PREFIX%"_s, ScriptLiteral(kPrefix));
+    script.replace(u"%QUERY%"_s, ScriptLiteral(kHandlerQuery));
     script.replace(u"%BINDINGS%"_s, ScriptLiteral(bindings));
     return script;
+}
+
+QString ElementEventTable::HandlerWatchScript() {
+    QString script = kHandlerWatchTemplate;
+    script.replace(u"%QUERY%"_s, ScriptLiteral(kHandlerQuery));
+    return script;
+}
+
+void ElementEventTable::SetDocumentRule(DocumentRule rule) {
+    m_documentRule = std::move(rule);
+}
+
+void ElementEventTable::NewDocument() {
+    m_refusalLogged = false;
+}
+
+bool ElementEventTable::Accepts(const QJsonObject& call) {
+    const QString document = call.value(u"document"_s).toString();
+    const bool trusted = call.value(u"trusted"_s).toBool();
+    if (trusted && (!m_documentRule || m_documentRule(QUrl(document))))
+        return true;
+    if (!m_refusalLogged) {
+        m_refusalLogged = true;
+        WriteLine(u"忽略网页点击（非用户操作或非本站网页）：%1"_s.arg(document));
+    }
+    return false;
 }
 
 bool ElementEventTable::IsHostCall(const QString& promptText) {
     return promptText.startsWith(kPrefix);
 }
 
-std::optional<QString> ElementEventTable::Dispatch(const QString& promptText) const {
+std::optional<QString> ElementEventTable::Dispatch(const QString& promptText) {
     if (!IsHostCall(promptText))
         return std::nullopt;
     const QJsonDocument document =
@@ -193,6 +287,8 @@ std::optional<QString> ElementEventTable::Dispatch(const QString& promptText) co
     const QJsonObject call = document.object();
     if (!SameToken(call.value(u"token"_s).toString(), m_token))
         return std::nullopt;
+    if (!Accepts(call))
+        return kIgnoredAnswer;
     const QString documentAddress = call.value(u"document"_s).toString();
 
     int result = 0;

@@ -7,6 +7,7 @@
 #include "browser/script_literal.h"
 #include "browser/web_page.h"
 #include "core/log.h"
+#include "core/site_address.h"
 
 #include <QDesktopServices>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ HtmlDialog::HtmlDialog(Style style, QWidget* parent)
     layout->addWidget(m_view);
     setFocusProxy(m_view);
     SetHostFlags(kDefaultHostFlags);
+    m_events.SetDocumentRule([this](const QUrl& document) { return IsOwnDocument(document); });
 
     m_page->SetNavigationFilter(
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
@@ -112,11 +114,22 @@ void HtmlDialog::OnInitDialog() {
         Navigate(m_currentUrl);
 }
 
-bool HtmlDialog::OpenExternal(const QString& address) {
-    const QUrl url(address);
-    if (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+bool HtmlDialog::OpenExternal(const QString& address, bool userGesture) {
+    const QUrl url(address, QUrl::StrictMode);
+    const bool web = url.scheme() == u"http"_s || url.scheme() == u"https"_s;
+    if (!web || !userGesture || url.host().isEmpty()) {
+        WebPage::LogRefusedAddress(address);
         return false;
+    }
     return QDesktopServices::openUrl(url);
+}
+
+bool HtmlDialog::HasUserGesture() const {
+    return m_site->HadRecentInput();
+}
+
+bool HtmlDialog::IsOwnDocument(const QUrl& document) const {
+    return SiteAddress::IsSiteOrigin(document);
 }
 
 bool HtmlDialog::OnBeforeNavigate2(const BrowserNavigation& navigation) {
@@ -152,9 +165,17 @@ void HtmlDialog::EnsureScripts() {
     listener.setName(u"element-events"_s);
     listener.setWorldId(QWebEngineScript::ApplicationWorld);
     listener.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    listener.setRunsOnSubFrames(true);
+    listener.setRunsOnSubFrames(false);
     listener.setSourceCode(m_events.Script());
     m_page->scripts().insert(listener);
+
+    QWebEngineScript handlerWatch;
+    handlerWatch.setName(u"click-handler-watch"_s);
+    handlerWatch.setWorldId(QWebEngineScript::MainWorld);
+    handlerWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    handlerWatch.setRunsOnSubFrames(false);
+    handlerWatch.setSourceCode(ElementEventTable::HandlerWatchScript());
+    m_page->scripts().insert(handlerWatch);
 }
 
 bool HtmlDialog::FilterNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
@@ -166,6 +187,7 @@ void HtmlDialog::LoadingChanged(const QWebEngineLoadingInfo& info) {
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         m_loading = true;
+        m_events.NewDocument();
         return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_loading = false;
@@ -185,6 +207,9 @@ void HtmlDialog::LoadingChanged(const QWebEngineLoadingInfo& info) {
 
 void HtmlDialog::LoadFailed(const QWebEngineLoadingInfo& info) {
     const QString address = info.url().toString();
+    // An address of another scheme was refused before it left; the page stays as it was.
+    if (!WebPage::IsLoadableScheme(info.url().scheme()))
+        return;
     const quint32 status = NavigateErrorStatus(info.errorDomain(), info.errorCode());
     if (status != 0 && OnNavigateError(address, status))
         return;
@@ -204,7 +229,7 @@ void HtmlDialog::UrlChanged(const QUrl& url) {
 void HtmlDialog::NewWindowRequested(QWebEngineNewWindowRequest& request) {
     const QString address = request.requestedUrl().toString();
     if (OnNewWindow(address, request.isUserInitiated()))
-        OpenExternal(address);
+        OpenExternal(address, request.isUserInitiated());
 }
 
 void HtmlDialog::RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {

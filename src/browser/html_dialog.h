@@ -6,6 +6,7 @@
 #include <QKeyCombination>
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 
@@ -94,9 +95,15 @@ protected:
     // Creates the page's scripts and starts loading the current address.
     void OnInitDialog() override;
 
-    // Opens a web address in the user's default browser; only http and https addresses are
-    // ever handed over. False when nothing was opened.
-    static bool OpenExternal(const QString& address);
+    // Opens an address in the user's default browser: only an http or https address, and
+    // only when the user asked for it (userGesture). Anything else is refused and logged.
+    // False when nothing was opened.
+    static bool OpenExternal(const QString& address, bool userGesture);
+    // The user clicked or typed in the page a moment ago.
+    bool HasUserGesture() const;
+    // Whether a top-level document may reach the element event handlers: by default the
+    // site's own pages.
+    virtual bool IsOwnDocument(const QUrl& document) const;
 
     // True lets the navigation go on.
     virtual bool OnBeforeNavigate2(const BrowserNavigation& navigation);
@@ -107,7 +114,7 @@ protected:
     // error itself; false leaves the engine's error page.
     virtual bool OnNavigateError(const QString& address, quint32 status);
     // A page asks for a new window. True lets it open, which opens a web address in the user's
-    // default browser; false cancels it.
+    // default browser when the user asked for it; false cancels it.
     virtual bool OnNewWindow(const QString& address, bool userInitiated);
     virtual void OnTitleChange(const QString& title);
     // kCommandForward or kCommandBack became possible (enabled) or impossible.

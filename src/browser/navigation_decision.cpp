@@ -1,5 +1,6 @@
 #include "browser/navigation_decision.h"
 
+#include "core/site_address.h"
 #include "core/url_rules.h"
 #include "net/url_parts.h"
 
@@ -50,8 +51,9 @@ NavigationDecision NavigationDecision::ForNavigation(int mode, const QString& ad
     const QStringList* rules = RulesFor(mode);
     if (!rules || address == u"about:blank"_s)
         return {};
-    const bool ownPage = std::any_of(rules->begin(), rules->end(), [&address](const QString& rule) {
-        return address.contains(rule);
+    const QUrl url = SiteAddress::Parse(address);
+    const bool ownPage = std::any_of(rules->begin(), rules->end(), [&url](const QString& rule) {
+        return SiteAddress::MatchesRule(url, rule);
     });
     if (ownPage)
         return {};

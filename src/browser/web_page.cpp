@@ -2,10 +2,12 @@
 
 #include "browser/browser_key_filter.h"
 #include "browser/element_event_table.h"
-#include "browser/site_address.h"
+#include "core/log.h"
+#include "core/site_address.h"
 #include "skin/msg_box.h"
 
 #include <QHash>
+#include <QStringList>
 #include <QWebEngineCertificateError>
 #include <QWebEngineSettings>
 
@@ -45,13 +47,16 @@ QHash<QString, QWebEnginePage::PermissionPolicy>& Answers() {
 
 } // namespace
 
-WebPage::WebPage(QWebEngineProfile* profile, const ElementEventTable& events, QObject* parent)
+WebPage::WebPage(QWebEngineProfile* profile, ElementEventTable& events, QObject* parent)
     : QWebEnginePage(profile, parent)
     , m_events(events) {
     QWebEngineSettings* engine = settings();
     engine->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     // Rooms play their live video as soon as they open.
     engine->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    // The engine asks this page before it would hand an address of another scheme to the
+    // desktop; the page refuses them all, and logs them.
+    engine->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::RefuseCertificate);
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebPage::AnswerPermission);
 }
@@ -67,7 +72,21 @@ QString WebPage::PermissionQuestion(const QUrl& origin, Feature feature) {
     return u"网页 %1 请求使用您的%2，是否允许？"_s.arg(origin.toString(), name);
 }
 
+bool WebPage::IsLoadableScheme(const QString& scheme) {
+    static const QStringList kSchemes{u"http"_s, u"https"_s, u"about"_s,
+                                      u"data"_s, u"blob"_s,  u"file"_s};
+    return kSchemes.contains(scheme);
+}
+
+void WebPage::LogRefusedAddress(const QString& address) {
+    WriteLine(u"拒绝打开地址：%1"_s.arg(address));
+}
+
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (!IsLoadableScheme(url.scheme())) {
+        LogRefusedAddress(url.toString());
+        return false;
+    }
     return !m_navigationFilter || m_navigationFilter(url, type, isMainFrame);
 }
 
@@ -79,10 +98,11 @@ bool WebPage::javaScriptConfirm(const QUrl&, const QString& message) {
     return BrowserKeyFilter::ShowMessage(message, kConfirmType) == MsgBoxResult::kOk;
 }
 
-bool WebPage::javaScriptPrompt(const QUrl&, const QString& message, const QString&,
+bool WebPage::javaScriptPrompt(const QUrl&, const QString& message, const QString& defaultValue,
                                QString* result) {
-    // The program has no prompt box of its own: a page's own prompt gets no answer, and so
-    // does a host call without the table's token.
+    if (!ElementEventTable::IsHostCall(message))
+        return BrowserKeyFilter::AskText(message, defaultValue, result);
+    // A host call without the table's token gets no answer.
     const std::optional<QString> answer = m_events.Dispatch(message);
     if (!answer)
         return false;
@@ -97,8 +117,7 @@ void WebPage::RefuseCertificate(const QWebEngineCertificateError& error) {
 
 void WebPage::AnswerPermission(const QUrl& origin, Feature feature) {
     const QString question = PermissionQuestion(origin, feature);
-    const QString siteAddress = origin.toString(QUrl::RemovePath) + u'/';
-    if (question.isEmpty() || !IsSiteAddress(siteAddress)) {
+    if (question.isEmpty() || !SiteAddress::IsSiteOrigin(origin)) {
         setFeaturePermission(origin, feature, PermissionDeniedByUser);
         return;
     }

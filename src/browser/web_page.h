@@ -9,8 +9,9 @@ class QWebEngineCertificateError;
 
 // The page of every HTML dialog, with the program's web policy: no pop-ups without a user
 // gesture, certificate errors refused, permissions asked of the user only for the site's own
-// pages, page messages in the program's message box, host calls of the element event table
-// answered, and every navigation put to the dialog first.
+// pages, page messages in the program's message box and input box, host calls of the element
+// event table answered, other schemes never handed to the desktop, and every navigation put
+// to the dialog first.
 class WebPage final : public QWebEnginePage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebPage)
@@ -21,9 +22,14 @@ public:
         std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
 
     // events: the dialog's table, which outlives the page.
-    WebPage(QWebEngineProfile* profile, const ElementEventTable& events, QObject* parent);
+    WebPage(QWebEngineProfile* profile, ElementEventTable& events, QObject* parent);
 
     void SetNavigationFilter(NavigationFilter filter);
+
+    // Schemes a page may load. Every other one is refused and logged, never handed to the
+    // desktop.
+    static bool IsLoadableScheme(const QString& scheme);
+    static void LogRefusedAddress(const QString& address);
 
     // The message-box text that asks for a permission; empty for permissions never granted.
     static QString PermissionQuestion(const QUrl& origin, Feature feature);
@@ -39,6 +45,6 @@ private:
     void RefuseCertificate(const QWebEngineCertificateError& error);
     void AnswerPermission(const QUrl& origin, Feature feature);
 
-    const ElementEventTable& m_events;
+    ElementEventTable& m_events;
     NavigationFilter m_navigationFilter;
 };

@@ -1,5 +1,6 @@
 #include "net/url_parts.h"
 
+#include "core/site_address.h"
 #include "core/url_rules.h"
 #include "deployment.h"
 
@@ -75,17 +76,18 @@ int UrlParts::ClassifyUrl() const {
         return UrlClass::kNotWeb;
     if (m_address.startsWith(u"javascript:"_s))
         return UrlClass::kScript;
-    if (!m_address.contains(u"https://"_s) && !m_address.contains(u"http://"_s) &&
-        !m_address.contains(u"tencent://"_s))
+    if (!m_address.startsWith(u"https://"_s) && !m_address.startsWith(u"http://"_s) &&
+        !m_address.startsWith(u"tencent://"_s))
         return UrlClass::kNotWeb;
 
+    // Only the site's own scheme, host and port count; the home site is tested first.
     const UrlRules& rules = TheUrlRules();
-    // A "contains" test, first on purpose: any address that mentions the home page is one.
-    if (m_address.contains(rules.homepage))
+    const QUrl url = SiteAddress::Parse(m_address);
+    if (SiteAddress::MatchesRule(url, rules.homepage))
         return PathForClassification().isEmpty() ? UrlClass::kHomeRoot : UrlClass::kHomePage;
-    if (m_address.startsWith(rules.sechomepage))
+    if (SiteAddress::MatchesRule(url, rules.sechomepage))
         return ClassifySecondSitePath(PathForClassification());
-    if (m_address.startsWith(QString::fromUtf16(Deployment::kPaymentPrefix)))
+    if (SiteAddress::MatchesRule(url, QString::fromUtf16(Deployment::kPaymentPrefix)))
         return UrlClass::kSitePage;
     if (m_address.startsWith(u"tencent://"_s))
         return UrlClass::kMessenger;

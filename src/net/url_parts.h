@@ -15,7 +15,8 @@ inline constexpr int kForeign = 100;
 } // namespace UrlClass
 
 // One address, split for the program's own HTTP requests and sorted into its class code
-// against the site's homepage and sechomepage rules.
+// against the site's homepage and sechomepage rules. The site's classes go only to addresses
+// with the scheme, host and port of a site rule; any other web address is foreign.
 class UrlParts final {
 public:
     explicit UrlParts(const QString& address);

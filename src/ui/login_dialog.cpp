@@ -52,11 +52,14 @@ void CentreOnScreen(QWidget& window) {
 
 // Fills the login page from the remembered settings and presses its login button for
 // automatic login; tells whether the page is the login page (it has the remember checkbox).
-QString FillLoginPageScript() {
+// Only the document at ownAddress is filled: the remembered login goes to no other page.
+QString FillLoginPageScript(const QString& ownAddress) {
     const Settings& config = Settings::Instance();
     const bool autoLogin = config.m_autoLogin != 0 && !config.m_userName.isEmpty();
     return uR"js((function () {
     const remember = document.getElementById('passwd_re');
+    if (location.href !== %5)
+        return remember !== null;
     if (remember)
         remember.checked = %1;
     const name = document.getElementById('username');
@@ -67,12 +70,13 @@ QString FillLoginPageScript() {
             password.value = %3;
             const button = document.getElementById('login_cl');
             if (%4 && button)
-                button.click();
+                window.veloraHost.click(button);
         }
     }
     return remember !== null;
 })())js"_s.arg(ScriptLiteral(config.m_rememberPass != 0), ScriptLiteral(config.m_userName),
-               ScriptLiteral(config.m_password), ScriptLiteral(autoLogin));
+               ScriptLiteral(config.m_password), ScriptLiteral(autoLogin),
+               ScriptLiteral(ownAddress));
 }
 
 } // namespace
@@ -136,10 +140,17 @@ bool LoginDialog::IsHomePageRoot(const QString& address) {
            address.compare(rules.sechomepage + u'/', Qt::CaseInsensitive) == 0;
 }
 
+bool LoginDialog::IsOwnDocument(const QUrl& document) const {
+    return document == LoginPageUrl() || HtmlDialog::IsOwnDocument(document);
+}
+
+QUrl LoginDialog::LoginPageUrl() {
+    return QUrl::fromLocalFile(AppPaths::ProgramFolder() + u"/Html/LoginDlg.htm"_s);
+}
+
 void LoginDialog::OnInitDialog() {
     CentreOnScreen(*this);
-    SetCurrentUrl(
-        QUrl::fromLocalFile(AppPaths::ProgramFolder() + u"/Html/LoginDlg.htm"_s).toString());
+    SetCurrentUrl(LoginPageUrl().toString());
     HtmlDialog::OnInitDialog();
     resize(kWindowSize);
 
@@ -253,7 +264,8 @@ void LoginDialog::OnDocumentComplete(const QString& address) {
     if (m_ended)
         return;
     const std::weak_ptr<bool> alive = m_alive;
-    RunJavaScript(FillLoginPageScript(), [this, alive](const QVariant& isLoginPage) {
+    const QString ownAddress = IsOwnDocument(QUrl(address)) ? address : QString();
+    RunJavaScript(FillLoginPageScript(ownAddress), [this, alive](const QVariant& isLoginPage) {
         if (!alive.expired())
             FinishDocument(isLoginPage.toBool());
     });

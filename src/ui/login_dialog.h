@@ -59,6 +59,8 @@ public slots:
 
 protected:
     void OnInitDialog() override;
+    // The local login page and the site's own pages.
+    bool IsOwnDocument(const QUrl& document) const override;
     bool OnBeforeNavigate2(const BrowserNavigation& navigation) override;
     void OnBeforeNavigate(bool topLevel, const QString& address) override;
     bool OnNavigateError(const QString& address, quint32 status) override;
@@ -67,6 +69,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    static QUrl LoginPageUrl();
     void BindPageEvents();
     int OnLoginButton(const ElementClick& click);
     int OnGuestButton();

@@ -7,9 +7,9 @@
 #include "browser/network_check_event.h"
 #include "browser/private_messages.h"
 #include "browser/room_title.h"
-#include "browser/site_address.h"
 #include "core/program_texts.h"
 #include "core/settings.h"
+#include "core/site_address.h"
 #include "core/url_rules.h"
 #include "net/http_status_text.h"
 #include "skin/animated_picture.h"
@@ -192,7 +192,7 @@ bool TabPage::Decide(const BrowserNavigation& navigation) {
         PostOpenRequest(m_currentAddress, navigation.type, decision.classCode);
         return false;
     case NavigationDecision::Action::kExternal:
-        OpenExternal(m_currentAddress);
+        OpenExternal(m_currentAddress, HasUserGesture());
         return false;
     case NavigationDecision::Action::kCancel:
         return false;
@@ -355,7 +355,7 @@ void TabPage::RetargetRoomLink(ElementClick& click, const QString& target) {
 
 // Login fields count only in the site's own pages.
 void TabPage::CaptureLogin(const ElementClick& click) {
-    if (!IsSiteAddress(click.DocumentAddress()))
+    if (!SiteAddress::IsSiteAddress(click.DocumentAddress()))
         return;
     if (const std::optional<LoginFields> fields = FindLoginFields(click)) {
         m_userName = fields->userName;

@@ -115,6 +115,19 @@ bool WebFixture::MouseClick(QWebEngineView* view, const QString& selector) {
     return true;
 }
 
+bool WebFixture::ClickAndWait(QWebEngineView* view, const QString& selector) {
+    QWebEnginePage* page = view->page();
+    Evaluate(page, u"if (window.clicksSeen === undefined) { window.clicksSeen = 0;"
+                   " window.addEventListener('click', function () { ++window.clicksSeen; }); }"_s);
+    const int before = Evaluate(page, u"window.clicksSeen"_s).toInt();
+    const QUrl document = page->url();
+    // A click that leaves the document has been handled too.
+    return MouseClick(view, selector) && WaitUntil([&] {
+               return page->url() != document ||
+                      Evaluate(page, u"window.clicksSeen"_s).toInt() > before;
+           });
+}
+
 LoadWatch::LoadWatch(QWebEnginePage* page) {
     QObject::connect(page, &QWebEnginePage::loadingChanged, &m_context,
                      [this](const QWebEngineLoadingInfo& info) {

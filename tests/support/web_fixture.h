@@ -41,6 +41,9 @@ public:
     // A real left click in the middle of the element that matches selector, as a user makes it
     // (it counts as a user gesture). False when the element is not there.
     static bool MouseClick(QWebEngineView* view, const QString& selector);
+    // MouseClick, then a wait until the document's own listeners, which run after the
+    // program's, have seen the click, or the page has moved on.
+    static bool ClickAndWait(QWebEngineView* view, const QString& selector);
 
 private:
     std::unique_ptr<CookieStore> m_cookies;

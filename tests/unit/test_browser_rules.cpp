@@ -11,10 +11,12 @@
 #include "core/url_rules.h"
 #include "net/url_parts.h"
 
+#include "log_capture.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -52,11 +54,13 @@ QString TokenOf(const ElementEventTable& table) {
     return token.match(table.Script()).captured(1);
 }
 
-QString HostCall(const QString& token, int binding, const QString& id = u"go"_s) {
-    const QJsonObject element{{u"id"_s, id}, {u"tag"_s, u"a"_s}};
+QString HostCall(const QString& token, int binding, bool trusted = true,
+                 const QString& document = u"http://127.0.0.1:8765/"_s) {
+    const QJsonObject element{{u"id"_s, u"go"_s}, {u"tag"_s, u"a"_s}};
     const QJsonObject hit{{u"binding"_s, binding}, {u"element"_s, element}};
     const QJsonObject call{{u"token"_s, token},
-                           {u"document"_s, u"http://127.0.0.1:8765/"_s},
+                           {u"document"_s, document},
+                           {u"trusted"_s, trusted},
                            {u"hits"_s, QJsonArray{hit}}};
     return u"velora-host-call:"_s +
            QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact));
@@ -84,6 +88,8 @@ private slots:
     void hostCallNeedsToken_data();
     void hostCallNeedsToken();
     void hostCallAnswer();
+    void hostCallOnlyForTheUserInOwnDocuments_data();
+    void hostCallOnlyForTheUserInOwnDocuments();
     void reloadBudget();
     void loadErrorStatus_data();
     void loadErrorStatus();
@@ -152,8 +158,19 @@ void TestBrowserRules::navigationDecision_data() {
         << PageMode::kHall << u"http://localhost:8765/hall?x=1"_s << Action::kLoadHere << -1;
     QTest::newRow("room address in the room list")
         << PageMode::kRoom << u"http://127.0.0.1:8765/live/99"_s << Action::kLoadHere << -1;
-    QTest::newRow("second room rule")
-        << PageMode::kRoom << u"http://other.example/show/1"_s << Action::kLoadHere << -1;
+    QTest::newRow("path rule on the second site")
+        << PageMode::kRoom << u"http://127.0.0.1:8765/show/1"_s << Action::kLoadHere << -1;
+    QTest::newRow("path rule on a foreign host")
+        << PageMode::kRoom << u"http://other.example/show/1"_s << Action::kExternal
+        << int(UrlClass::kForeign);
+    QTest::newRow("tab rule on a foreign host") << PageMode::kTab << u"http://evil.example/rank/"_s
+                                                << Action::kExternal << int(UrlClass::kForeign);
+    QTest::newRow("hall rule as a query of a foreign address")
+        << PageMode::kHall << u"http://evil.example/?x=http://localhost:8765/hall"_s
+        << Action::kExternal << int(UrlClass::kForeign);
+    QTest::newRow("room rule as a user name")
+        << PageMode::kRoom << u"http://127.0.0.1:8765@evil.example/live/9"_s << Action::kExternal
+        << int(UrlClass::kForeign);
     QTest::newRow("room list is case-sensitive")
         << PageMode::kRoom << u"http://127.0.0.1:8765/LIVE/99"_s << Action::kOpenRequest
         << int(UrlClass::kSitePage);
@@ -316,6 +333,46 @@ void TestBrowserRules::hostCallNeedsToken() {
     });
     QVERIFY(!table.Dispatch(promptText));
     QCOMPARE(calls, 0);
+}
+
+void TestBrowserRules::hostCallOnlyForTheUserInOwnDocuments_data() {
+    QTest::addColumn<bool>("trusted");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("handled");
+
+    const QString own = u"http://127.0.0.1:8765/1234"_s;
+    QTest::newRow("user's click, own document") << true << own << 2;
+    QTest::newRow("script's click, own document") << false << own << 0;
+    QTest::newRow("user's click, other document") << true << u"http://ad.example/"_s << 0;
+}
+
+void TestBrowserRules::hostCallOnlyForTheUserInOwnDocuments() {
+    QFETCH(bool, trusted);
+    QFETCH(QString, document);
+    QFETCH(int, handled);
+
+    LogCapture capture;
+    ElementEventTable table;
+    table.SetDocumentRule([](const QUrl& url) { return url.host() == u"127.0.0.1"_s; });
+    int calls = 0;
+    table.BindClick(ElementEventTable::Binding::kId, u"go"_s, [&calls](ElementClick&) {
+        ++calls;
+        return 1;
+    });
+    const QString call = HostCall(TokenOf(table), 0, trusted, document);
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<QString> answer = table.Dispatch(call);
+        QVERIFY(answer);
+        QCOMPARE(QJsonDocument::fromJson(answer->toUtf8()).object().value(u"result"_s).toInt(),
+                 handled ? 1 : 0);
+    }
+    QCOMPARE(calls, handled);
+    // Refused calls are logged once a document.
+    const QStringList refusals = capture.Lines().filter(u"忽略网页点击"_s);
+    QCOMPARE(refusals.size(), handled ? 0 : 1);
+    table.NewDocument();
+    table.Dispatch(call);
+    QCOMPARE(capture.Lines().filter(u"忽略网页点击"_s).size(), handled ? 0 : 2);
 }
 
 void TestBrowserRules::hostCallAnswer() {

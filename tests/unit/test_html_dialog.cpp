@@ -12,15 +12,20 @@
 #include "web_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
+#include <QInputDialog>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +149,11 @@ private slots:
     void handlerReadsRequestedFields();
     void handlerRetargetsAndClicksAnchor();
     void forgedHostCallsAreRefused();
+    void clicksReachHandlersOnlyFromTheUser_data();
+    void clicksReachHandlersOnlyFromTheUser();
+    void pageClickHandlersAreSeen_data();
+    void pageClickHandlersAreSeen();
+    void pagePromptAsksTheUser();
 
     void pageMessages_data();
     void pageMessages();
@@ -155,6 +165,8 @@ private slots:
     void popUpsWithoutGestureAreBlocked();
     void onlyWebAddressesGoOutside_data();
     void onlyWebAddressesGoOutside();
+    void otherSchemesNeverLeave_data();
+    void otherSchemesNeverLeave();
 
     void execScript_data();
     void execScript();
@@ -185,6 +197,18 @@ void TestHtmlDialog::initTestCase() {
     m_server.Routes().Get("/bindings", page(kBindingsPage));
     m_server.Routes().Get("/keys", page(kKeysPage));
     m_server.Routes().Get("/plain", page("<html><body>plain</body></html>"));
+    m_server.Routes().Get("/biglink",
+                          page("<html><body style='margin:0'><a id='go' href='#went' style="
+                               "'display:block;width:300px;height:150px'>go</a></body></html>"));
+    m_server.Routes().Get(
+        "/framedlink", page("<html><body style='margin:0'><p id='beside'>beside</p><iframe "
+                            "id='frame' src='/biglink'"
+                            " style='border:0;width:300px;height:150px'></iframe></body></html>"));
+    m_server.Routes().Get("/schemes",
+                          page("<html><body style='margin:0'>"
+                               "<a id='other' href='foo://bar/1'>other</a>"
+                               "<iframe id='frame' src='/biglink' style='border:0'></iframe>"
+                               "</body></html>"));
     m_server.Routes().Get("/framed",
                           page("<html><body><iframe src='/plain'></iframe></body></html>"));
     m_server.Routes().Get("/popup", page("<html><body onload=\"window.open('/plain')\">"
@@ -406,9 +430,8 @@ void TestHtmlDialog::elementBindings() {
     dialog->show();
     QVERIFY(WebFixture::WaitForLoad(dialog->Page(), QUrl(Address(u"bindings"_s))));
 
-    const QVariant done = WebFixture::Evaluate(
-        dialog->Page(),
-        u"document.getElementById(%1).click(); %2"_s.arg(ScriptLiteral(clicked), defaultAction));
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#"_s + clicked));
+    const QVariant done = WebFixture::Evaluate(dialog->Page(), defaultAction);
     QCOMPARE(handled, handledId.isEmpty() ? QStringList() : QStringList{handledId});
     QCOMPARE(done.toBool(), defaultDone);
 }
@@ -427,7 +450,7 @@ void TestHtmlDialog::handlerReadsRequestedFields() {
     QVERIFY(WebFixture::WaitForLoad(dialog->Page(), QUrl(Address(u"bindings"_s))));
     WebFixture::Evaluate(dialog->Page(), u"document.getElementById('passwd').value = 'changed'"_s);
 
-    WebFixture::Evaluate(dialog->Page(), u"document.getElementById('inner').click()"_s);
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#inner"_s));
     QVERIFY(seen);
     QCOMPARE(seen->DocumentAddress(), Address(u"bindings"_s));
     QCOMPARE(seen->Element().tag, u"a"_s);
@@ -457,9 +480,9 @@ void TestHtmlDialog::handlerRetargetsAndClicksAnchor() {
     dialog->show();
     QVERIFY(WebFixture::WaitForLoad(dialog->Page(), QUrl(Address(u"bindings"_s))));
 
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#pic"_s));
     const QVariant state = WebFixture::Evaluate(
-        dialog->Page(), u"document.getElementById('pic').click();"
-                        " [location.hash, document.getElementById('wrap').target]"_s);
+        dialog->Page(), u"[location.hash, document.getElementById('wrap').target]"_s);
     QCOMPARE(state.toStringList(), (QStringList{u"#wrapped"_s, u"_self"_s}));
     QCOMPARE(anchorTargets, QStringList{u"_self"_s});
 }
@@ -485,12 +508,148 @@ void TestHtmlDialog::forgedHostCallsAreRefused() {
     QCOMPARE(calls, 0);
 
     // A page that replaces its own prompt sees nothing of a real call.
-    const QVariant stolen = WebFixture::Evaluate(
-        dialog->Page(), u"window.prompt = function (text) { window.stolen = text; return null; };"
-                        " document.getElementById('inner').click();"
-                        " [typeof window.stolen, location.hash]"_s);
+    WebFixture::Evaluate(dialog->Page(), u"window.prompt = function (text) {"
+                                         " window.stolen = text; return null; };"_s);
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#inner"_s));
+    const QVariant stolen =
+        WebFixture::Evaluate(dialog->Page(), u"[typeof window.stolen, location.hash]"_s);
     QCOMPARE(calls, 1);
     QCOMPARE(stolen.toStringList(), (QStringList{u"undefined"_s, QString()}));
+}
+
+void TestHtmlDialog::clicksReachHandlersOnlyFromTheUser_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sitePage");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<int>("handled");
+    QTest::addColumn<int>("logged");
+
+    QTest::newRow("user, site page") << u"bindings"_s << true << u"user"_s << 1 << 0;
+    QTest::newRow("script, site page") << u"bindings"_s << true << u"script"_s << 0 << 1;
+    QTest::newRow("user, foreign page") << u"bindings"_s << false << u"user"_s << 0 << 1;
+    QTest::newRow("user, inside a frame") << u"framedlink"_s << true << u"frame"_s << 0 << 0;
+}
+
+void TestHtmlDialog::clicksReachHandlersOnlyFromTheUser() {
+    QFETCH(QString, path);
+    QFETCH(bool, sitePage);
+    QFETCH(QString, click);
+    QFETCH(int, handled);
+    QFETCH(int, logged);
+
+    if (!sitePage) {
+        TheUrlRules().homepage = u"http://home.invalid"_s;
+        TheUrlRules().sechomepage = u"http://second.invalid/"_s;
+    }
+    LogCapture capture;
+    auto dialog = std::make_unique<RecordingDialog>();
+    int calls = 0;
+    dialog->Events().BindClick(ElementEventTable::Binding::kId, u"go"_s, [&calls](ElementClick&) {
+        ++calls;
+        return 1;
+    });
+    dialog->resize(600, 400);
+    dialog->SetCurrentUrl(Address(path));
+    dialog->show();
+    QVERIFY(WebFixture::WaitForLoad(dialog->Page(), QUrl(Address(path))));
+
+    if (click == u"script"_s) {
+        // Twice: a page is logged once.
+        WebFixture::Evaluate(dialog->Page(), u"document.getElementById('inner').click();"
+                                             " document.getElementById('inner').click()"_s);
+        QCOMPARE(WebFixture::Evaluate(dialog->Page(), u"location.hash"_s), QVariant(u"#went"_s));
+    } else if (click == u"frame"_s) {
+        // The page sees the mouse once its renderer has settled; then a click on the frame.
+        QVERIFY(WebFixture::MouseClick(dialog->View(), u"#beside"_s));
+        const QVariantList frame =
+            WebFixture::Evaluate(dialog->Page(),
+                                 u"(function () { const r = document.getElementById('frame')"
+                                 ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                 " r.top + r.height / 2]; })()"_s)
+                .toList();
+        QCOMPARE(frame.size(), 2);
+        QTest::mouseClick(dialog->View()->focusProxy(), Qt::LeftButton, {},
+                          QPoint(frame.at(0).toInt(), frame.at(1).toInt()));
+        QVERIFY(WebFixture::WaitUntil([&] {
+            return WebFixture::Evaluate(dialog->Page(),
+                                        u"document.getElementById('frame').contentWindow"
+                                        ".location.hash"_s) == QVariant(u"#went"_s);
+        }));
+    } else {
+        QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#inner"_s));
+    }
+    QCOMPARE(calls, handled);
+    const QStringList refusals = capture.Lines().filter(u"忽略网页点击"_s);
+    QCOMPARE(refusals.size(), logged);
+}
+
+void TestHtmlDialog::pageClickHandlersAreSeen_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("hasOnClick");
+
+    const QString link = u"const go = document.getElementById('go'); "_s;
+    const QString handler = u"const f = function () {}; "_s;
+    QTest::newRow("none") << QString() << false;
+    QTest::newRow("attribute") << link + u"go.setAttribute('onclick', 'void 0')"_s << true;
+    QTest::newRow("property") << link + handler + u"go.onclick = f"_s << true;
+    QTest::newRow("listener") << link + handler + u"go.addEventListener('click', f)"_s << true;
+    QTest::newRow("listener removed")
+        << link + handler + u"go.addEventListener('click', f); go.removeEventListener('click', f)"_s
+        << false;
+    QTest::newRow("listener of another kind")
+        << link + handler + u"go.addEventListener('mouseover', f)"_s << false;
+    QTest::newRow("listener on the document")
+        << handler + u"document.addEventListener('click', f)"_s << false;
+}
+
+void TestHtmlDialog::pageClickHandlersAreSeen() {
+    QFETCH(QString, script);
+    QFETCH(bool, hasOnClick);
+
+    auto dialog = std::make_unique<RecordingDialog>();
+    std::optional<bool> seen;
+    dialog->Events().BindClick(ElementEventTable::Binding::kId, u"go"_s,
+                               [&seen](ElementClick& click) {
+                                   seen = click.Element().hasOnClick;
+                                   return 1;
+                               });
+    dialog->resize(600, 400);
+    dialog->SetCurrentUrl(Address(u"bindings"_s));
+    dialog->show();
+    QVERIFY(WebFixture::WaitForLoad(dialog->Page(), QUrl(Address(u"bindings"_s))));
+    WebFixture::Evaluate(dialog->Page(), script);
+
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#inner"_s));
+    QCOMPARE(seen, std::optional<bool>(hasOnClick));
+}
+
+void TestHtmlDialog::pagePromptAsksTheUser() {
+    const auto dialog = LoadDialog(u"plain"_s);
+    QVERIFY(dialog);
+    QString asked;
+    QString caption;
+    bool accept = true;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            auto* input = qobject_cast<QInputDialog*>(window);
+            if (!input || !input->isVisible())
+                continue;
+            asked = input->labelText();
+            caption = input->windowTitle();
+            input->setTextValue(u"小雨"_s);
+            accept ? input->accept() : input->reject();
+        }
+    });
+    answer.start(20);
+
+    QCOMPARE(WebFixture::Evaluate(dialog->Page(), u"prompt('你的名字？', 'x')"_s),
+             QVariant(u"小雨"_s));
+    QCOMPARE(asked, u"你的名字？"_s);
+    QCOMPARE(caption, u"星幕秀场"_s);
+    accept = false;
+    QVERIFY(WebFixture::Evaluate(dialog->Page(), u"prompt('再来？') === null"_s).toBool());
 }
 
 void TestHtmlDialog::pageMessages_data() {
@@ -617,23 +776,61 @@ void TestHtmlDialog::popUpsWithoutGestureAreBlocked() {
 
 void TestHtmlDialog::onlyWebAddressesGoOutside_data() {
     QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("gesture");
     QTest::addColumn<bool>("handed");
 
-    QTest::newRow("http") << u"http://example.com/a"_s << true;
-    QTest::newRow("https") << u"https://example.com/a"_s << true;
-    QTest::newRow("scheme in capitals") << u"HTTP://example.com/a"_s << true;
-    QTest::newRow("messenger") << u"tencent://message/?uin=1"_s << false;
-    QTest::newRow("script") << u"javascript:alert(1)"_s << false;
-    QTest::newRow("file") << u"file:///etc/passwd"_s << false;
-    QTest::newRow("no scheme") << u"example.com"_s << false;
+    QTest::newRow("http") << u"http://example.com/a"_s << true << true;
+    QTest::newRow("https") << u"https://example.com/a"_s << true << true;
+    QTest::newRow("scheme in capitals") << u"HTTP://example.com/a"_s << true << true;
+    QTest::newRow("without the user's click") << u"http://example.com/a"_s << false << false;
+    QTest::newRow("messenger") << u"tencent://message/?uin=1"_s << true << false;
+    QTest::newRow("other scheme") << u"foo://bar/1"_s << true << false;
+    QTest::newRow("script") << u"javascript:alert(1)"_s << true << false;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << true << false;
+    QTest::newRow("no scheme") << u"example.com"_s << true << false;
+    QTest::newRow("no host") << u"http:///a"_s << true << false;
 }
 
 void TestHtmlDialog::onlyWebAddressesGoOutside() {
     QFETCH(QString, address);
+    QFETCH(bool, gesture);
     QFETCH(bool, handed);
 
-    QCOMPARE(RecordingDialog::OpenExternal(address), handed);
+    LogCapture capture;
+    QCOMPARE(RecordingDialog::OpenExternal(address, gesture), handed);
     QCOMPARE(m_systemBrowser.opened.size(), handed ? 1 : 0);
+    QCOMPARE(capture.Lines(), handed ? QStringList() : QStringList{u"拒绝打开地址："_s + address});
+}
+
+void TestHtmlDialog::otherSchemesNeverLeave_data() {
+    QTest::addColumn<QString>("action");
+
+    QTest::newRow("user's click on a link") << u"click"_s;
+    QTest::newRow("page script") << u"location.href = 'foo://bar/1'"_s;
+    QTest::newRow("frame navigates itself")
+        << u"document.getElementById('frame').contentWindow.location.href = 'foo://bar/1'"_s;
+    QTest::newRow("frame navigates the page")
+        << u"document.getElementById('frame').contentWindow.eval("
+           "\"top.location.href = 'foo://bar/1'\")"_s;
+}
+
+void TestHtmlDialog::otherSchemesNeverLeave() {
+    QFETCH(QString, action);
+
+    QDesktopServices::setUrlHandler(u"foo"_s, &m_systemBrowser, "Open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"foo"_s); });
+    const auto dialog = LoadDialog(u"schemes"_s);
+    QVERIFY(dialog);
+    LogCapture capture;
+
+    if (action == u"click"_s)
+        QVERIFY(WebFixture::MouseClick(dialog->View(), u"#other"_s));
+    else
+        WebFixture::Evaluate(dialog->Page(), action);
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return capture.Lines().contains(u"拒绝打开地址：foo://bar/1"_s); }));
+    QVERIFY(m_systemBrowser.opened.isEmpty());
+    QCOMPARE(dialog->Page()->url(), QUrl(Address(u"schemes"_s)));
 }
 
 void TestHtmlDialog::execScript_data() {

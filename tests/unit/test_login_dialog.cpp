@@ -14,6 +14,7 @@
 #include "skin/msg_box_seam.h"
 #include "ui/login_dialog.h"
 #include "ui/login_progress_strip.h"
+#include "web_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -59,6 +61,8 @@ private slots:
     void siteThatDoesNotAnswerInTimeLeavesTheDialogOpen();
     void rememberedLoginFillsThePage_data();
     void rememberedLoginFillsThePage();
+    void rememberedLoginGoesOnlyToTheSite_data();
+    void rememberedLoginGoesOnlyToTheSite();
     void automaticLoginNeedsNobody();
     void rememberBox_data();
     void rememberBox();
@@ -197,6 +201,13 @@ void TestLoginDialog::initTestCase() {
                               m_monitor.agent = request.get_header_value("User-Agent");
                               response.set_content("ok", "text/plain");
                           });
+    // A page with the login page's field names, as any site could have.
+    m_server.Routes().Get("/lookalike", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html><body><input type='checkbox' id='passwd_re'>"
+                             "<input id='username'><input type='password' id='passwd'>"
+                             "</body></html>",
+                             "text/html");
+    });
     QVERIFY(m_server.Start());
 
     m_program = m_install.filePath(u"Velora"_s);
@@ -251,12 +262,14 @@ QVariant TestLoginDialog::RunPageScript(LoginDialog& dialog, const QString& code
 void TestLoginDialog::EnterAndPress(LoginDialog& dialog, const QString& formButton,
                                     const QString& nameField, const QString& name,
                                     const QString& passwordField, const QString& password) {
+    // The pane of the button's form shows first, as the user's click on its tab shows it.
     RunPageScript(dialog, uR"js(
+        showPane(document.querySelector(%5).closest('form').id);
         document.getElementById(%1).value = %2;
         document.getElementById(%3).value = %4;
-        document.querySelector(%5).click();
     )js"_s.arg(ScriptLiteral(nameField), ScriptLiteral(name), ScriptLiteral(passwordField),
                           ScriptLiteral(password), ScriptLiteral(formButton)));
+    QVERIFY(WebFixture::MouseClick(dialog.View(), formButton));
 }
 
 TestLoginDialog::MonitorSeen TestLoginDialog::TakeMonitorSeen() {
@@ -402,7 +415,7 @@ void TestLoginDialog::guestLoginSucceedsAtTheHomePageRoot() {
     QVERIFY(dialog);
     QSignalSpy finished(dialog.get(), &QDialog::finished);
 
-    RunPageScript(*dialog, u"document.getElementById('visitor').click()"_s);
+    QVERIFY(WebFixture::MouseClick(dialog->View(), u"#visitor"_s));
 
     WaitFor([&] { return finished.count() == 1; });
     // Whatever the page's completion still had queued has run once a later script has.
@@ -519,6 +532,37 @@ void TestLoginDialog::rememberedLoginFillsThePage() {
     QCOMPARE(dialog->LoginResult(), -1);
 }
 
+void TestLoginDialog::rememberedLoginGoesOnlyToTheSite_data() {
+    QTest::addColumn<bool>("sitePage");
+    QTest::newRow("site page") << true;
+    QTest::newRow("foreign page") << false;
+}
+
+void TestLoginDialog::rememberedLoginGoesOnlyToTheSite() {
+    QFETCH(bool, sitePage);
+    SetLogin(0, 1, u"demo"_s, u"demo123"_s);
+    const auto dialog = OpenDialog();
+    QVERIFY(dialog);
+    const auto restoreRules = qScopeGuard([this] { LoadUrlRules(m_program); });
+    if (!sitePage) {
+        TheUrlRules().homepage = u"http://home.invalid"_s;
+        TheUrlRules().sechomepage = u"http://second.invalid/"_s;
+    }
+
+    const QUrl page(u"http://127.0.0.1:%1/lookalike"_s.arg(m_server.Port()));
+    LoadWatch watch(dialog->Page());
+    dialog->Navigate(page.toString());
+    QVERIFY(watch.WaitFor(page));
+    const QString read = u"[document.getElementById('username').value,"
+                         "document.getElementById('passwd').value]"_s;
+    const QVariantList filled{u"demo"_s, u"demo123"_s};
+    const QVariantList empty{QString(), QString()};
+    // The fill script was sent when the load ended, so a later script sees what it did.
+    if (sitePage)
+        WaitFor([&] { return RunPageScript(*dialog, read).toList() == filled; });
+    QCOMPARE(RunPageScript(*dialog, read).toList(), sitePage ? filled : empty);
+}
+
 void TestLoginDialog::automaticLoginNeedsNobody() {
     SetLogin(1, 1, u"demo"_s, u"demo123"_s);
     LoginDialog dialog;
@@ -561,7 +605,7 @@ void TestLoginDialog::rememberBox() {
     WaitFor([&] { return RunPageScript(*dialog, ticked).toBool() == (rememberPass == 1); });
     QCOMPARE(RunPageScript(*dialog, ticked).toBool(), rememberPass == 1);
 
-    RunPageScript(*dialog, u"document.getElementById('passwd_re').click()"_s);
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#passwd_re"_s));
 
     const Settings& config = Settings::Instance();
     QCOMPARE(config.m_rememberPass, rememberAfter);
@@ -578,7 +622,7 @@ void TestLoginDialog::registerLinkOnlySetsTheLoginKind() {
     QVERIFY(dialog);
     QSignalSpy windows(dialog->Page(), &QWebEnginePage::newWindowRequested);
 
-    RunPageScript(*dialog, u"document.getElementById('register').click()"_s);
+    QVERIFY(WebFixture::ClickAndWait(dialog->View(), u"#register"_s));
 
     QCOMPARE(dialog->LoginResult(), 3);
     QVERIFY(dialog->isVisible());

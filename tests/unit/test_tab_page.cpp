@@ -292,10 +292,7 @@ TabPage* TestTabPage::OpenPage(int mode, const QString& address) {
 }
 
 bool TestTabPage::ClickById(TabPage* page, const QString& id) {
-    return WebFixture::Evaluate(page->Page(),
-                                u"(function () { const e = document.getElementById('%1');"
-                                " if (!e) return false; e.click(); return true; })()"_s.arg(id))
-        .toBool();
+    return WebFixture::ClickAndWait(page->View(), u"#"_s + id);
 }
 
 void TestTabPage::navigationDecisions_data() {
@@ -633,7 +630,7 @@ void TestTabPage::failedLoginForgetsCapturedValues() {
     // Captured on a page outside the site, the values do not count either.
     TheUrlRules().homepage = u"http://home.invalid"_s;
     TheUrlRules().sechomepage = u"http://second.invalid/"_s;
-    TheUrlRules().taburl = {u"/loginok.php"_s};
+    TheUrlRules().taburl = {TheUrlRules().loginok};
     page->NavigateUrl(Start(u"form=/loginok.php"_s));
     QVERIFY(WebFixture::WaitForLoad(page->Page(), QUrl(Start(u"form=/loginok.php"_s))));
     LoadWatch outside(page->Page());
@@ -798,7 +795,7 @@ void TestTabPage::errorPanelRecoversWhenServerReturns() {
     });
     const QString address = u"http://127.0.0.1:%1/back"_s.arg(port);
     // The reload is a navigation of its own, which the page decides: this one stays.
-    TheUrlRules().taburl = {u"/back"_s};
+    TheUrlRules().taburl = {address};
     LogCapture log;
 
     TabPage* page = LoadPage(PageMode::kTab, address);

@@ -54,12 +54,9 @@ void TestUrlParts::classifiesAgainstRules_data() {
     AddCase("home page", u"http://localhost:8765/rank/"_s, UrlClass::kHomePage);
     AddCase("https naming the home root", u"https://localhost:8765/"_s, UrlClass::kHomePage,
             u"localhost:8765"_s);
-    AddCase("foreign page carrying the home page",
-            u"http://other.example/go?to=http://localhost:8765/"_s, UrlClass::kHomePage);
-    AddCase("foreign root carrying the home page",
-            u"http://other.example/?to=http://localhost:8765/"_s, UrlClass::kHomeRoot);
-    AddCase("home test wins over the second site",
-            u"http://127.0.0.1:8765/1001?r=http://localhost:8765"_s, UrlClass::kHomePage);
+    AddCase("home host in capitals", u"http://LOCALHOST:8765/"_s, UrlClass::kHomeRoot);
+    AddCase("home test comes before the second site", u"http://localhost:8765/1001"_s,
+            UrlClass::kHomePage, kHome, u"http://localhost:8765/"_s);
 
     AddCase("second site root", u"http://127.0.0.1:8765/"_s, UrlClass::kHomeRoot);
     AddCase("room", u"http://127.0.0.1:8765/1001"_s, UrlClass::kLiveRoom);
@@ -78,16 +75,38 @@ void TestUrlParts::classifiesAgainstRules_data() {
     AddCase("nested page", u"http://127.0.0.1:8765/rank/1001"_s, UrlClass::kSitePage);
     AddCase("second site without trailing slash", u"http://127.0.0.1:8765"_s, UrlClass::kSitePage,
             kHome, u"http://127.0.0.1:8765"_s);
-    AddCase("second site is a prefix test", u"http://x/?go=http://127.0.0.1:8765/1001"_s,
-            UrlClass::kForeign);
+    AddCase("room mentioning the home page",
+            u"http://127.0.0.1:8765/1001?r=http://localhost:8765"_s, UrlClass::kLiveRoom);
 
     AddCase("payment page", QString::fromUtf16(Deployment::kPaymentPrefix) + u"order?id=7"_s,
             UrlClass::kSitePage);
     AddCase("messenger", u"tencent://message/?uin=10001"_s, UrlClass::kMessenger);
     AddCase("messenger naming the home page", u"tencent://message/?r=http://localhost:8765"_s,
-            UrlClass::kHomePage);
+            UrlClass::kMessenger);
     AddCase("foreign page", u"http://other.example/page.html"_s, UrlClass::kForeign);
     AddCase("foreign https root", u"https://other.example/"_s, UrlClass::kForeign);
+
+    // Look-alikes: only the site's own scheme, host and port count.
+    AddCase("foreign page carrying the home page",
+            u"http://other.example/go?to=http://localhost:8765/"_s, UrlClass::kForeign);
+    AddCase("foreign root carrying the home page",
+            u"http://other.example/?to=http://localhost:8765/"_s, UrlClass::kForeign);
+    AddCase("foreign address carrying a room", u"http://x/?go=http://127.0.0.1:8765/1001"_s,
+            UrlClass::kForeign);
+    AddCase("site address as user name", u"http://127.0.0.1:8765@evil.example/1001"_s,
+            UrlClass::kForeign);
+    AddCase("site host as a prefix of the host", u"http://localhost.evil.example:8765/"_s,
+            UrlClass::kForeign);
+    AddCase("site address as a prefix of the host", u"http://127.0.0.1:8765.evil.example/1001"_s,
+            UrlClass::kForeign);
+    AddCase("backslash before the site", u"http://evil.example\\@127.0.0.1:8765/1001"_s,
+            UrlClass::kForeign);
+    AddCase("other port", u"http://127.0.0.1:8766/1001"_s, UrlClass::kForeign);
+    AddCase("other scheme on the site's host", u"https://127.0.0.1:8765/1001"_s,
+            UrlClass::kForeign);
+    AddCase("scheme not at the start", u"see http://localhost:8765/"_s, UrlClass::kNotWeb);
+    AddCase("payment host as a prefix", u"https://pay.localhost.evil.example/order"_s,
+            UrlClass::kForeign);
 
     AddCase("empty home rule: root", u"http://other.example/"_s, UrlClass::kHomeRoot, QString());
     AddCase("empty home rule: page", u"http://other.example/a"_s, UrlClass::kHomePage, QString());

@@ -191,6 +191,8 @@ std::string HallBody() {
 <button type="button" onclick="window.open('{FOREIGN}')">弹出合作网站</button>
 <p id="notice"></p>
 </div>
+<iframe id="advert" src="{SECOND}/ad.html" title="广告"
+ style="position: fixed; right: 8px; bottom: 8px; width: 320px; height: 90px; border: 1px solid #e0c060;"></iframe>
 <div class="card">
 <h1>快速登录</h1>
 <form id="quick" method="post" action="{HOME}/login.php">
@@ -218,6 +220,42 @@ function showNotice() {
   document.getElementById('notice').textContent = '本周六晚八点，年度才艺大赛开幕！';
 }
 </script>)html";
+
+// An advertising frame of another origin, as live-show sites carry them. Without any user
+// action it tries what a hostile frame would: clicking its own script, logout and messenger
+// links (a script link's code only shows itself when it runs in the hall, whose host is the
+// home site), ticking a box with the login page's id, forging a host call, opening a window
+// and sending the hall to another scheme. Each try is reported with a request to
+// /ad/attempt, and code that escaped would request /pwned.
+const char kAdvertFrame[] = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>广告</title>
+<style>body { margin: 0; font: 13px sans-serif; background: #fff3c4; }
+div { padding: 8px; } a { margin-right: 8px; }</style></head>
+<body><div><b>广告</b> 限时优惠，点击领取！<br>
+<a id="script" href="javascript:if(location.hostname==='localhost')new Image().src='/pwned?script'">领取</a>
+<a id="logout" href="{HOME}/logout.php">换个身份</a>
+<a id="messenger" href="{MESSENGER}">客服</a>
+<a id="other" href="foo://launch">打开应用</a>
+<input type="checkbox" id="passwd_re">
+</div>
+<script>
+function attempt(name, action) {
+  try { action(); } catch (e) {}
+  new Image().src = '/ad/attempt?' + name;
+}
+function click(id) { return function () { document.getElementById(id).click(); }; }
+attempt('script-link', click('script'));
+attempt('logout-link', click('logout'));
+attempt('messenger-link', click('messenger'));
+attempt('other-scheme', click('other'));
+attempt('remember-box', click('passwd_re'));
+attempt('forged-host-call', function () {
+  window.prompt('velora-host-call:{"token":"","document":"{HOME}/","trusted":true,"hits":[]}');
+});
+attempt('pop-up', function () { window.open('{FOREIGN}'); });
+attempt('top-navigation', function () { top.location.href = 'foo://top'; });
+</script></body></html>
+)html";
 
 std::string RoomTitle(const Room& room) {
     const std::string number = std::to_string(room.number);
@@ -481,6 +519,14 @@ void SitePages::AddTo(httplib::Server& server) {
     server.Get("/media/help.svg", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(kHelpSvg, kSvg);
     });
+    server.Get("/ad.html", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(Fill(kAdvertFrame, {{"HOME", HomeSite(request)},
+                                                 {"MESSENGER", kMessengerLink},
+                                                 {"FOREIGN", kForeignSite}}),
+                             kHtml);
+    });
+    server.Get("/ad/attempt",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     server.Get("/missing.html", SendNotFound);
     server.Get("/slow.html", [held = m_heldAnswers](const httplib::Request& request,
                                                     httplib::Response& response) {
