@@ -120,24 +120,48 @@ bool Settings::Save() {
 
 // A password in the file is from an older version or from a time without a credential store;
 // the next Save moves it into the store.
-QString Settings::LoadPassword(const QString& stored) const {
+QString Settings::LoadPassword(const QString& stored) {
+    // The entry, if any, is under the name the file holds.
+    m_storedAccount = m_credentialStore ? m_userName : QString();
+    m_unreadPassword = false;
     if (!stored.isEmpty())
         return PasswordScrambler(m_passwordKey).Unscramble(stored);
     if (m_rememberPass == 0 || m_userName.isEmpty() || !m_credentialStore)
         return {};
     const CredentialStore::ReadResult result = m_credentialStore->Read(m_userName);
+    // A store that did not answer says nothing about the password: it is still there.
+    m_unreadPassword = result.status == CredentialStore::Status::Unavailable;
     return result.status == CredentialStore::Status::Ok ? result.secret : QString();
 }
 
 // Hands the password to the credential store and returns what the file keeps instead: empty
 // when the store took it, the scrambled form when there is no store that answers.
-QString Settings::PasswordForFile() const {
+//
+// The entry belongs to the name it was stored under: a new name or a forgotten login (the name
+// cleared) removes that entry, not one of the new name. A password that could not be read at
+// start-up is still in the store: as long as its name stays and no new password was given, no
+// save overwrites or removes it.
+QString Settings::PasswordForFile() {
     if (m_credentialStore) {
-        const CredentialStore::Status status =
-            m_password.isEmpty() ? m_credentialStore->Remove(m_userName)
-                                 : m_credentialStore->Write(m_userName, m_password);
-        if (status != CredentialStore::Status::Unavailable)
+        const auto remove = [this](const QString& account) {
+            if (!account.isEmpty() &&
+                m_credentialStore->Remove(account) != CredentialStore::Status::Unavailable &&
+                account == m_storedAccount)
+                m_storedAccount.clear();
+        };
+        const bool sameName = !m_storedAccount.isEmpty() && m_storedAccount == m_userName;
+        if (!sameName)
+            remove(m_storedAccount);
+        if (m_password.isEmpty()) {
+            if (!(sameName && m_unreadPassword))
+                remove(m_userName);
             return {};
+        }
+        if (m_credentialStore->Write(m_userName, m_password) == CredentialStore::Status::Ok) {
+            m_storedAccount = m_userName;
+            m_unreadPassword = false;
+            return {};
+        }
     }
     if (!m_password.isEmpty())
         ReportPasswordFallbackOnce();

@@ -14,7 +14,9 @@ class CredentialStore;
 //
 // The remembered password is a secret: with a credential store that answers, it lives there
 // (account = the user name) and the ini file keeps an empty Password. Only without one is it
-// kept in the ini file, scrambled.
+// kept in the ini file, scrambled. A password the store could not give at Load is never
+// overwritten or removed by a later Save that keeps the name; a Save under another name, or
+// with the name cleared, removes the entry of the name that was stored.
 class Settings final : public IniFile {
 public:
     Settings();
@@ -47,8 +49,14 @@ public:
     std::uint16_t m_passwordKey;
 
 private:
-    QString LoadPassword(const QString& stored) const;
-    QString PasswordForFile() const;
+    QString LoadPassword(const QString& stored);
+    QString PasswordForFile();
 
     std::shared_ptr<CredentialStore> m_credentialStore;
+    // The name the credential store's entry is under, as loaded or last written; empty when
+    // there is none to care for.
+    QString m_storedAccount;
+    // The store did not answer when the password was loaded: m_password is empty, the entry
+    // is not.
+    bool m_unreadPassword = false;
 };

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <atomic>
 
@@ -53,6 +54,19 @@ void CookieStore::Install(CookieStore* store) {
 
 CookieStore* CookieStore::Installed() {
     return s_installed.load();
+}
+
+void CookieStore::TakeAnswered(const QList<QNetworkCookie>& cookies, const QUrl& url) {
+    CookieStore* store = Installed();
+    if (cookies.isEmpty() || !store)
+        return;
+    if (QThread::currentThread() == store->thread()) {
+        store->setCookiesFromUrl(cookies, url);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        store, [store, cookies, url] { store->setCookiesFromUrl(cookies, url); },
+        Qt::QueuedConnection);
 }
 
 QString CookieStore::CookieText(const QUrl& url, const QString& name) const {

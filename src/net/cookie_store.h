@@ -31,6 +31,12 @@ public:
     static void Install(CookieStore* store);
     static CookieStore* Installed();
 
+    // Cookies an answer from url set (every Set-Cookie line, parsed by
+    // QNetworkCookie::parseCookies) go to the installed store, if any, by the cookie rules of
+    // QNetworkCookieJar::setCookiesFromUrl. Any thread: from another than the store's they
+    // arrive through its event loop.
+    static void TakeAnswered(const QList<QNetworkCookie>& cookies, const QUrl& url);
+
     QString FilePath() const { return m_filePath; }
     QList<QNetworkCookie> Cookies() const { return allCookies(); }
 

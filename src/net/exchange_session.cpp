@@ -1,9 +1,13 @@
 #include "net/exchange_session.h"
 
 #include "core/log.h"
+#include "net/cookie_store.h"
 #include "net/http_response_parser.h"
 
 #include <QEventLoop>
+#include <QNetworkCookie>
+#include <QNetworkProxyFactory>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -12,6 +16,38 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+// Where one request of an exchange goes: the first, or one a redirect leads to.
+struct ExchangeHop {
+    // The absolute address: http or https, a host, a port, a path and maybe a query.
+    QUrl url;
+    // The request target in origin form, and the Host line's value.
+    QByteArray target;
+    QByteArray hostLine;
+    // How the connection is reached (system proxy settings), and what a kept one is known by.
+    enum class Route {
+        Direct,
+        // Plain http to an HTTP proxy: the request line carries the absolute address.
+        Forward,
+        // A tunnel the socket opens itself: CONNECT through an HTTP proxy, or SOCKS.
+        Tunnel,
+    };
+    Route route = Route::Direct;
+    QNetworkProxy proxy{QNetworkProxy::NoProxy};
+    QString referrer;
+    // The cookie line, for the exchanges that send one; none leaves the line out.
+    std::optional<QByteArray> cookie;
+
+    bool Tls() const { return url.scheme() == u"https"_s; }
+    int Port() const { return url.port(Tls() ? 443 : 80); }
+    QString ConnectionKey() const {
+        return u"%1|%2|%3|%4|%5:%6"_s.arg(url.scheme(), url.host())
+            .arg(Port())
+            .arg(int(route))
+            .arg(proxy.hostName())
+            .arg(proxy.port());
+    }
+};
 
 namespace {
 
@@ -23,16 +59,11 @@ constexpr qint64 kReadAhead = 256 * 1024;
 constexpr qsizetype kMaxErrorText = 63;
 constexpr int kStatusOk = 200;
 
+constexpr int kMaxRedirects = 5;
+
 struct HeaderLine {
     QByteArray name;
     QByteArray value;
-};
-
-// Where an exchange goes: the host and port to connect to, and the request target.
-struct Endpoint {
-    QString host;
-    int port = 80;
-    QByteArray target;
 };
 
 // Text from outside never reaches the wire with line breaks or other control characters,
@@ -44,13 +75,13 @@ QByteArray HeaderValue(const QString& text) {
 }
 
 // The fixed lines in their order; the optional ones only for the exchanges that send them.
-QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteArray& host,
+QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const ExchangeHop& hop,
                                    ExchangeSession::Connection connection) {
     const ExchangeKind kind = request.kind;
     QList<HeaderLine> lines = {
         {"Accept", "*/*"},
         {"User-Agent", "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; .NET CLR 1.1.4322)"},
-        {"Host", host},
+        {"Host", hop.hostLine},
     };
     if (kind == ExchangeKind::UpdateCheck || kind == ExchangeKind::RoomSearch)
         lines.append(HeaderLine{"Accept-Charset", "utf-8"});
@@ -59,15 +90,56 @@ QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteAr
     lines.append(HeaderLine{"Connection", connection == ExchangeSession::Connection::Kept
                                               ? QByteArray("Keep-Alive")
                                               : QByteArray("close")});
-    if (kind == ExchangeKind::Logout)
-        lines.append(HeaderLine{"cookie", HeaderValue(request.cookie)});
+    if (hop.cookie)
+        lines.append(HeaderLine{"cookie", *hop.cookie});
     return lines;
 }
 
-// host[:port] and the object path; none when the host part is not a plain host name with an
-// optional port.
-std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& objectPath) {
-    QString host = hostAndPort;
+// The route to url the system's proxy settings give (http_proxy, no_proxy, the desktop's).
+void ChooseRoute(ExchangeHop& hop) {
+    const QList<QNetworkProxy> proxies =
+        QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(hop.url));
+    for (const QNetworkProxy& proxy : proxies) {
+        switch (proxy.type()) {
+        case QNetworkProxy::NoProxy:
+            return;
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::HttpCachingProxy:
+            hop.route = hop.Tls() ? ExchangeHop::Route::Tunnel : ExchangeHop::Route::Forward;
+            hop.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, proxy.hostName(), proxy.port(),
+                                      proxy.user(), proxy.password());
+            return;
+        case QNetworkProxy::Socks5Proxy:
+            hop.route = ExchangeHop::Route::Tunnel;
+            hop.proxy = proxy;
+            return;
+        case QNetworkProxy::DefaultProxy:
+        case QNetworkProxy::FtpCachingProxy:
+            break;
+        }
+    }
+}
+
+// A hop to url; none unless it is an http or https address with a host.
+std::optional<ExchangeHop> HopTo(QUrl url) {
+    url = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != u"http"_s && url.scheme() != u"https"_s))
+        return std::nullopt;
+    if (url.path().isEmpty())
+        url.setPath(u"/"_s);
+    ExchangeHop hop;
+    hop.url = url;
+    hop.target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    hop.hostLine = url.authority(QUrl::FullyEncoded).toLatin1();
+    ChooseRoute(hop);
+    return hop;
+}
+
+// The first hop: host[:port] and the object path of the request, over http; none when the
+// host part is not a plain host name with an optional port.
+std::optional<ExchangeHop> FirstHop(const ExchangeRequest& request) {
+    QString host = request.host;
     int port = 80;
     const qsizetype colon = host.lastIndexOf(u':');
     if (colon >= 0) {
@@ -81,32 +153,76 @@ std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& ob
     url.setScheme(u"http"_s);
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
-    const qsizetype query = objectPath.indexOf(u'?');
-    url.setPath(u'/' + objectPath.left(query), QUrl::TolerantMode);
+    const qsizetype query = request.objectPath.indexOf(u'?');
+    url.setPath(u'/' + request.objectPath.left(query), QUrl::TolerantMode);
     if (query >= 0)
-        url.setQuery(objectPath.mid(query + 1), QUrl::TolerantMode);
+        url.setQuery(request.objectPath.mid(query + 1), QUrl::TolerantMode);
     if (host.isEmpty() || !url.isValid())
         return std::nullopt;
-    return Endpoint{
-        url.host(), port,
-        url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)};
+    std::optional<ExchangeHop> hop = HopTo(url);
+    if (!hop)
+        return std::nullopt;
+    hop->hostLine = HeaderValue(request.host);
+    hop->referrer = request.referrer;
+    if (request.kind == ExchangeKind::Logout)
+        hop->cookie = HeaderValue(request.cookie);
+    return hop;
 }
 
-QByteArray RequestHead(const ExchangeRequest& request, const Endpoint& endpoint,
+bool IsRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Where a redirect answer leads from hop; none when it leads nowhere we go.
+std::optional<ExchangeHop> RedirectFrom(const ExchangeHop& hop, const QByteArray& location) {
+    if (location.isEmpty())
+        return std::nullopt;
+    std::optional<ExchangeHop> next = HopTo(hop.url.resolved(QUrl::fromEncoded(location)));
+    if (!next)
+        return std::nullopt;
+    // The referring address stays that of the request, as a browser keeps it, but never
+    // travels from a secure address to a plain one (RFC 9110 §10.1.3).
+    next->referrer = hop.referrer;
+    if (next->referrer.startsWith(u"https:"_s, Qt::CaseInsensitive) && !next->Tls())
+        next->referrer.clear();
+    // The site's cookie line goes to the site's host only.
+    if (next->url.host().compare(hop.url.host(), Qt::CaseInsensitive) == 0)
+        next->cookie = hop.cookie;
+    return next;
+}
+
+// Every Set-Cookie line of an answer goes to the cookie store, as the platform parses it.
+void KeepAnsweredCookies(const QList<QPair<QByteArray, QByteArray>>& headers, const QUrl& url) {
+    QList<QNetworkCookie> cookies;
+    for (const auto& [name, value] : headers) {
+        if (name.compare("Set-Cookie", Qt::CaseInsensitive) == 0)
+            cookies += QNetworkCookie::parseCookies(value);
+    }
+    CookieStore::TakeAnswered(cookies, url);
+}
+
+QByteArray RequestHead(const ExchangeRequest& request, const ExchangeHop& hop,
                        ExchangeSession::Connection connection) {
     const bool head = request.body == ExchangeRequest::Body::Declared;
-    QByteArray text = (head ? "HEAD " : "GET ") + endpoint.target + " HTTP/1.1\r\n";
-    if (!request.referrer.isEmpty())
-        text += "Referer: " + HeaderValue(request.referrer) + "\r\n";
-    for (const HeaderLine& line : FixedHeaderLines(request, HeaderValue(request.host), connection))
+    // An HTTP proxy takes the whole address in the request line (RFC 9112 §3.2.2).
+    const QByteArray target = hop.route == ExchangeHop::Route::Forward
+                                  ? hop.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+                                  : hop.target;
+    QByteArray text = (head ? "HEAD " : "GET ") + target + " HTTP/1.1\r\n";
+    if (!hop.referrer.isEmpty())
+        text += "Referer: " + HeaderValue(hop.referrer) + "\r\n";
+    for (const HeaderLine& line : FixedHeaderLines(request, hop, connection))
         text += line.name + ": " + line.value + "\r\n";
+    if (hop.route == ExchangeHop::Route::Forward && !hop.proxy.user().isEmpty())
+        text += "Proxy-Authorization: Basic " +
+                (hop.proxy.user() + u':' + hop.proxy.password()).toUtf8().toBase64() + "\r\n";
     return text + "\r\n";
 }
 
 // One exchange over one connection, from request to end; lives on the calling thread's stack.
 class ExchangeRun final {
 public:
-    ExchangeRun(const ExchangeRequest& request, const Endpoint& endpoint,
+    ExchangeRun(const ExchangeRequest& request, const ExchangeHop& hop,
                 ExchangeSession::Connection connection);
 
     // Sends the request over socket and reads the answer. reused: the socket is open, having
@@ -129,7 +245,7 @@ private:
     void End();
 
     const ExchangeRequest& m_request;
-    const Endpoint& m_endpoint;
+    const ExchangeHop& m_hop;
     const QByteArray m_head;
     HttpResponseParser m_parser;
     QTcpSocket* m_socket = nullptr;
@@ -145,11 +261,11 @@ private:
     QString m_errorText;
 };
 
-ExchangeRun::ExchangeRun(const ExchangeRequest& request, const Endpoint& endpoint,
+ExchangeRun::ExchangeRun(const ExchangeRequest& request, const ExchangeHop& hop,
                          ExchangeSession::Connection connection)
     : m_request(request)
-    , m_endpoint(endpoint)
-    , m_head(RequestHead(request, endpoint, connection))
+    , m_hop(hop)
+    , m_head(RequestHead(request, hop, connection))
     , m_parser(
           request.body == ExchangeRequest::Body::Declared, [this] { return OnHeaders(); },
           [this](QByteArrayView data) { return OnBody(data); }) {
@@ -164,19 +280,33 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     QObject context;
     QObject::connect(&m_limit, &QTimer::timeout, &context,
                      [this] { Fail(u"The operation timed out"_s); });
-    QObject::connect(&socket, &QTcpSocket::connected, &context, [this] {
+    const auto send = [this] {
         m_limit.start();
         m_socket->write(m_head);
-    });
+    };
+    // Over TLS the request waits for the handshake; the socket is a QSslSocket then.
+    if (m_hop.Tls() && !reused)
+        QObject::connect(static_cast<QSslSocket*>(&socket), &QSslSocket::encrypted, &context, send);
+    else
+        QObject::connect(&socket, &QTcpSocket::connected, &context, send);
     QObject::connect(&socket, &QTcpSocket::bytesWritten, &context, [this] { m_limit.start(); });
     QObject::connect(&socket, &QTcpSocket::readyRead, &context, [this] { OnReadyRead(); });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &context, [this] { OnSocketError(); });
 
     m_limit.start();
-    if (reused)
+    if (reused) {
         socket.write(m_head);
-    else
-        socket.connectToHost(m_endpoint.host, static_cast<quint16>(m_endpoint.port));
+    } else if (m_hop.route == ExchangeHop::Route::Forward) {
+        socket.setProxy(QNetworkProxy::NoProxy);
+        socket.connectToHost(m_hop.proxy.hostName(), m_hop.proxy.port());
+    } else {
+        socket.setProxy(m_hop.proxy);
+        const auto port = static_cast<quint16>(m_hop.Port());
+        if (m_hop.Tls())
+            static_cast<QSslSocket&>(socket).connectToHostEncrypted(m_hop.url.host(), port);
+        else
+            socket.connectToHost(m_hop.url.host(), port);
+    }
     if (!m_ended)
         m_loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_limit.stop();
@@ -318,22 +448,36 @@ ExchangeSession::ExchangeSession(Connection connection)
 ExchangeSession::~ExchangeSession() = default;
 
 ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
-    const std::optional<Endpoint> endpoint = EndpointOf(request.host, request.objectPath);
-    if (!endpoint)
+    std::optional<ExchangeHop> hop = FirstHop(request);
+    if (!hop)
         return {};
+    // Redirects to http and https addresses are followed, as the platform's requests do.
+    for (int redirects = 0;; ++redirects) {
+        ExchangeReply reply = RunHop(request, *hop);
+        KeepAnsweredCookies(reply.headers, hop->url);
+        if (redirects == kMaxRedirects || !IsRedirect(reply.status))
+            return reply;
+        hop = RedirectFrom(*hop, reply.Header("Location"));
+        if (!hop)
+            return reply;
+    }
+}
+
+ExchangeReply ExchangeSession::RunHop(const ExchangeRequest& request, const ExchangeHop& hop) {
+    const QString key = hop.ConnectionKey();
     std::unique_ptr<QTcpSocket> socket;
-    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-        m_socketHost == endpoint->host && m_socketPort == endpoint->port)
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_socketKey == key)
         socket = std::move(m_socket);
     m_socket.reset();
     for (;;) {
         const bool reused = socket != nullptr;
         if (!reused) {
-            socket = std::make_unique<QTcpSocket>();
+            socket = hop.Tls() ? std::unique_ptr<QTcpSocket>(std::make_unique<QSslSocket>())
+                               : std::make_unique<QTcpSocket>();
             socket->setObjectName(AgentName(request.kind));
             socket->setReadBufferSize(kReadAhead);
         }
-        ExchangeRun run(request, *endpoint, m_connection);
+        ExchangeRun run(request, hop, m_connection);
         run.Run(*socket, reused);
         if (run.StaleConnection()) {
             socket.reset();
@@ -341,8 +485,7 @@ ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
         }
         if (m_connection == Connection::Kept && run.KeepsConnection()) {
             m_socket = std::move(socket);
-            m_socketHost = endpoint->host;
-            m_socketPort = endpoint->port;
+            m_socketKey = key;
         } else {
             socket->abort();
         }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QTcpSocket;
+struct ExchangeHop;
 
 // An Internet session: what a series of exchanges made on one thread share, as the size probes
 // and the downloads of an update do.
@@ -26,13 +27,18 @@ public:
 
     // Makes one exchange, blocking the calling thread until it has ended (its events other than
     // user input go on). Platform errors are logged; a status other than 200 is left to the
-    // caller.
+    // caller. The system's proxy settings apply (plain http goes to an HTTP proxy with the
+    // absolute address, https through a CONNECT tunnel); up to 5 redirects to http and https
+    // addresses are followed, keeping the referring address (but not from https to http) and
+    // sending the cookie line only to the first request's host; every Set-Cookie line of every
+    // answer goes to the installed CookieStore.
     ExchangeReply Run(const ExchangeRequest& request);
 
 private:
+    ExchangeReply RunHop(const ExchangeRequest& request, const ExchangeHop& hop);
+
     const Connection m_connection;
-    // The connection a kept session holds open between exchanges, and the host it leads to.
+    // The connection a kept session holds open between exchanges, and where it leads.
     std::unique_ptr<QTcpSocket> m_socket;
-    QString m_socketHost;
-    int m_socketPort = 0;
+    QString m_socketKey;
 };

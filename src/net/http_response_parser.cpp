@@ -16,6 +16,30 @@ std::optional<qint64> Decimal(QByteArrayView text) {
     return text.toLongLong();
 }
 
+// tchar of RFC 9110: the characters a field name may hold.
+bool IsToken(QByteArrayView text) {
+    static constexpr QByteArrayView kSymbols = "!#$%&'*+-.^_`|~";
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') ||
+               kSymbols.contains(ch);
+    });
+}
+
+// The comma-separated items of every line called name, in order, trimmed, empty items left
+// out (RFC 9110 §5.3: several lines are one list).
+QList<QByteArray> CombinedList(const HeaderLines& headers, QByteArrayView name) {
+    QList<QByteArray> items;
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& item : value.split(',')) {
+            if (!item.trimmed().isEmpty())
+                items.append(item.trimmed());
+        }
+    }
+    return items;
+}
+
 bool HasToken(QByteArrayView list, QByteArrayView token) {
     for (const QByteArray& item : list.toByteArray().split(',')) {
         if (item.trimmed().compare(token, Qt::CaseInsensitive) == 0)
@@ -65,10 +89,24 @@ void HttpResponseParser::EndOfStream() {
 }
 
 std::optional<qint64> HttpResponseParser::DeclaredLength() const {
-    const std::optional<QByteArray> length = FindHeader(m_headers, "Content-Length");
-    if (FindHeader(m_headers, "Transfer-Encoding") || !length)
+    if (FindHeader(m_headers, "Transfer-Encoding"))
         return std::nullopt;
-    return Decimal(*length);
+    return ContentLength().value_or(std::nullopt);
+}
+
+std::optional<std::optional<qint64>> HttpResponseParser::ContentLength() const {
+    // Repeated lines or a list of the same number are one length (RFC 9110 §8.6); anything
+    // else is no length at all.
+    std::optional<qint64> length;
+    for (const QByteArray& item : CombinedList(m_headers, "Content-Length")) {
+        const std::optional<qint64> value = Decimal(item);
+        if (!value || (length && *length != *value))
+            return std::nullopt;
+        length = value;
+    }
+    if (!length && FindHeader(m_headers, "Content-Length"))
+        return std::nullopt;
+    return length;
 }
 
 bool HttpResponseParser::KeepsConnection() const {
@@ -94,8 +132,15 @@ qsizetype HttpResponseParser::FeedLine(QByteArrayView data) {
         return consumed;
     QByteArray line = std::exchange(m_line, {});
     line.chop(line.endsWith("\r\n") ? 2 : 1);
+    // A CR that ends no line makes the line it is in malformed (RFC 9112 §2.2).
+    if (line.contains('\r')) {
+        m_state = State::Malformed;
+        return data.size();
+    }
     switch (m_state) {
     case State::Headers:
+        if (line.isEmpty() && !m_statusLineSeen && m_interimSeen)
+            break; // the empty line closing an interim answer, sent twice
         if (line.isEmpty())
             HeadersEnded();
         else if (!HeaderLine(line))
@@ -120,9 +165,10 @@ qsizetype HttpResponseParser::FeedLine(QByteArrayView data) {
 
 bool HttpResponseParser::HeaderLine(const QByteArray& line) {
     if (!m_statusLineSeen) {
-        // "HTTP/1.x NNN reason"
+        // "HTTP/1.x NNN reason": exactly three digits, then a blank or the end of the line.
         m_statusLineSeen = true;
-        if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(8) != ' ')
+        if (!line.startsWith("HTTP/1.") || line.size() < 12 || line.at(7) < '0' ||
+            line.at(7) > '9' || line.at(8) != ' ' || (line.size() > 12 && line.at(12) != ' '))
             return false;
         const std::optional<qint64> status = Decimal(QByteArrayView(line).sliced(9, 3));
         if (!status || *status < 100)
@@ -131,15 +177,19 @@ bool HttpResponseParser::HeaderLine(const QByteArray& line) {
         m_http10 = line.startsWith("HTTP/1.0");
         return true;
     }
-    if ((line.front() == ' ' || line.front() == '\t') && !m_headers.isEmpty()) {
-        // A folded line continues the value of the line before it.
+    if (line.front() == ' ' || line.front() == '\t') {
+        // A folded line continues the value of the line before it; right after the status
+        // line there is none to continue (RFC 9112 §2.2).
+        if (m_headers.isEmpty())
+            return false;
         m_headers.back().second += ' ' + line.trimmed();
         return true;
     }
+    // The name is a token right up to the colon: no blank before it (RFC 9112 §5.1).
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
+    if (colon <= 0 || !IsToken(QByteArrayView(line).first(colon)))
         return false;
-    m_headers.append({line.first(colon).trimmed(), line.sliced(colon + 1).trimmed()});
+    m_headers.append({line.first(colon), line.sliced(colon + 1).trimmed()});
     return true;
 }
 
@@ -150,6 +200,7 @@ void HttpResponseParser::HeadersEnded() {
     }
     if (m_status < 200 && m_status != 101) {
         // An interim answer: the real one follows.
+        m_interimSeen = true;
         m_statusLineSeen = false;
         m_status = 0;
         m_headers.clear();
@@ -165,29 +216,35 @@ void HttpResponseParser::HeadersEnded() {
 }
 
 void HttpResponseParser::StartBody() {
+    // Framing that two readers could take two ways is no framing (RFC 9112 §6.3): a length
+    // next to a transfer coding, lengths that differ or are no numbers.
+    const std::optional<std::optional<qint64>> length = ContentLength();
+    const bool hasLength = FindHeader(m_headers, "Content-Length").has_value();
+    const QList<QByteArray> codings = CombinedList(m_headers, "Transfer-Encoding");
+    const bool hasCoding = FindHeader(m_headers, "Transfer-Encoding").has_value();
+    if (!length || (hasLength && hasCoding)) {
+        m_state = State::Malformed;
+        return;
+    }
     if (m_headOnly || m_status == 101 || m_status == 204 || m_status == 304) {
         m_state = State::Complete;
         return;
     }
-    if (const std::optional<QByteArray> coding = FindHeader(m_headers, "Transfer-Encoding")) {
+    if (hasCoding) {
+        // Chunked only when it is the last coding of all the lines; otherwise the body runs
+        // to the end of the connection.
         const bool chunked =
-            coding->split(',').back().trimmed().compare("chunked", Qt::CaseInsensitive) == 0;
+            !codings.isEmpty() && codings.back().compare("chunked", Qt::CaseInsensitive) == 0;
         m_closeDelimited = !chunked;
         m_state = chunked ? State::ChunkSize : State::BodyToClose;
         return;
     }
-    const std::optional<QByteArray> contentLength = FindHeader(m_headers, "Content-Length");
-    if (!contentLength) {
+    if (!*length) {
         m_closeDelimited = true;
         m_state = State::BodyToClose;
         return;
     }
-    const std::optional<qint64> length = Decimal(*contentLength);
-    if (!length) {
-        m_state = State::Malformed;
-        return;
-    }
-    m_remaining = *length;
+    m_remaining = **length;
     m_state = m_remaining == 0 ? State::Complete : State::LengthBody;
 }
 

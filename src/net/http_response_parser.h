@@ -67,6 +67,9 @@ private:
     qsizetype FeedBody(QByteArrayView data);
 
     bool HeaderLine(const QByteArray& line);
+    // The length the Content-Length lines agree on; inside none without such a line, none
+    // at all when they disagree or are no numbers.
+    std::optional<std::optional<qint64>> ContentLength() const;
     void ChunkSizeLine(const QByteArray& line);
     void HeadersEnded();
     void StartBody();
@@ -79,6 +82,7 @@ private:
     QByteArray m_line;
     qsizetype m_headerBytes = 0;
     bool m_statusLineSeen = false;
+    bool m_interimSeen = false;
     bool m_headersDone = false;
     int m_status = 0;
     bool m_http10 = false;

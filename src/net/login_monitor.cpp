@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -54,6 +55,10 @@ void SendLoginMonitorRequest(const QString& address) {
     // The answer's arrival is all the site needs; its body is never read.
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
         answered = true;
+        // Its cookies count like those of every answer: each Set-Cookie line to the store.
+        CookieStore::TakeAnswered(
+            reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>(),
+            reply->url());
         reply->abort();
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -6,7 +6,6 @@
 #include "net/http_exchange.h"
 #include "net/login_state.h"
 
-#include <QNetworkCookie>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -21,13 +20,6 @@ QUrl SiteUrl() {
 QString SiteHost() {
     const QUrl site = SiteUrl();
     return site.port() < 0 ? site.host() : u"%1:%2"_s.arg(site.host()).arg(site.port());
-}
-
-void KeepAnsweredCookies(const ExchangeReply& reply, const QUrl& address) {
-    CookieStore* store = CookieStore::Installed();
-    const QByteArray header = reply.Header("Set-Cookie");
-    if (store && !header.isEmpty())
-        store->setCookiesFromUrl(QNetworkCookie::parseCookies(header), address);
 }
 
 } // namespace
@@ -53,8 +45,8 @@ bool Logout() {
     request.cookie = cookies;
     request.body = ExchangeRequest::Body::Ignore;
 
+    // The answer's cookies (every Set-Cookie line) reach the cookie store with the exchange.
     const ExchangeReply reply = RunExchange(request);
-    KeepAnsweredCookies(reply, QUrl(u"http://"_s + request.host + u'/' + request.objectPath));
     if (reply.status != 200 && !reply.platformError)
         WriteLine(u"退出打开连接失败"_s);
     return true;

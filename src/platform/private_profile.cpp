@@ -69,13 +69,17 @@ char16_t UnitAt(const IniText& text, qsizetype offset) {
     return static_cast<char16_t>(low | high << 8);
 }
 
+// A line ends at CR LF, LF or a lone CR.
 Line NextLine(const IniText& text, qsizetype begin) {
     const int unit = UnitSize(text.encoding);
     for (qsizetype at = begin; at < text.bodyEnd; at += unit) {
-        if (UnitAt(text, at) != u'\n')
+        const char16_t ch = UnitAt(text, at);
+        if (ch == u'\n')
+            return {begin, at, at + unit};
+        if (ch != u'\r')
             continue;
-        const bool crlf = at > begin && UnitAt(text, at - unit) == u'\r';
-        return {begin, crlf ? at - unit : at, at + unit};
+        const bool crlf = at + unit < text.bodyEnd && UnitAt(text, at + unit) == u'\n';
+        return {begin, at, at + (crlf ? 2 : 1) * unit};
     }
     return {begin, text.bodyEnd, text.bodyEnd};
 }
@@ -105,15 +109,15 @@ QByteArray Encode(const QString& value, Encoding encoding) {
 Entry Classify(const QString& line) {
     const QString trimmed = line.trimmed();
     if (trimmed.startsWith(u'[')) {
+        // A header without its "]" still opens the section the rest of the line names.
         const qsizetype close = trimmed.indexOf(u']');
-        if (close < 0)
-            return {};
-        return {EntryKind::Section, trimmed.mid(1, close - 1).trimmed(), {}};
+        return {EntryKind::Section, trimmed.mid(1, close < 0 ? -1 : close - 1).trimmed(), {}};
     }
     if (trimmed.startsWith(u';'))
         return {};
+    // "=value" is the value of the empty key.
     const qsizetype equals = trimmed.indexOf(u'=');
-    if (equals <= 0)
+    if (equals < 0)
         return {};
     return {EntryKind::Key, trimmed.left(equals).trimmed(), trimmed.mid(equals + 1).trimmed()};
 }
@@ -171,14 +175,14 @@ bool WriteFileBytes(const QString& filePath, const QByteArray& bytes) {
     return file.commit();
 }
 
+// The names asked for lose their blanks, as the file's own do; an empty section is "[]" and
+// an empty key the one of a "=value" line.
 std::optional<QString> FindValue(const QString& section, const QString& key,
                                  const QString& filePath) {
-    if (section.isEmpty() || key.isEmpty())
-        return std::nullopt;
     const std::optional<QByteArray> bytes = ReadFileBytes(filePath);
     if (!bytes)
         return std::nullopt;
-    const Location found = Locate(MakeText(*bytes), section, key);
+    const Location found = Locate(MakeText(*bytes), section.trimmed(), key.trimmed());
     if (!found.key)
         return std::nullopt;
     return found.keyEntry.value;
@@ -194,9 +198,9 @@ QString StoredValue(QString value) {
     return quoted ? value.mid(1, value.size() - 2) : value;
 }
 
-// The platform function strips them from a default it hands back.
+// The platform function strips trailing spaces, and only those, from a default it hands back.
 QString WithoutTrailingBlanks(QString value) {
-    while (!value.isEmpty() && value.back().isSpace())
+    while (value.endsWith(u' '))
         value.chop(1);
     return value;
 }
@@ -204,7 +208,7 @@ QString WithoutTrailingBlanks(QString value) {
 int LeadingInteger(const QString& text) {
     qsizetype at = 0;
     const bool negative = text.startsWith(u'-');
-    if (negative)
+    if (negative || text.startsWith(u'+'))
         ++at;
     // Wraps around on overflow like the platform's own conversion.
     std::uint32_t magnitude = 0;
@@ -233,7 +237,10 @@ QByteArray LineEnd(Encoding encoding) {
 
 bool EndsWithLineEnd(const IniText& text) {
     const int unit = UnitSize(text.encoding);
-    return text.bodyEnd - unit >= text.bodyStart && UnitAt(text, text.bodyEnd - unit) == u'\n';
+    if (text.bodyEnd - unit < text.bodyStart)
+        return false;
+    const char16_t last = UnitAt(text, text.bodyEnd - unit);
+    return last == u'\n' || last == u'\r';
 }
 
 QByteArray Replaced(const IniText& text, const Line& line, const QByteArray& content) {

@@ -5,25 +5,27 @@
 #include <QtGlobal>
 
 // Reads and writes ini files ("private profiles") with the rules the Windows profile
-// functions follow: sections and keys match case-insensitively, the first matching section
-// and the first matching key in it win, whitespace around keys and values is ignored, a value
-// in matching quotes loses them and lines starting with ";" are comments. Files are UTF-8; a
-// UTF-16LE file with a byte-order mark is read and written in its own encoding. A write
+// functions follow: lines end at CR LF, LF or a lone CR; sections and keys match
+// case-insensitively, the first matching section and the first matching key in it win,
+// whitespace around keys, values and the names asked for is ignored, a value in matching
+// quotes loses them and lines starting with ";" are comments. A section header without its
+// "]" still opens its section; "[]" is the empty section and "=value" the empty key. Files are
+// UTF-8; a UTF-16LE file with a byte-order mark is read and written in its own encoding. A write
 // changes only the line it concerns and leaves every other byte of the file as it was.
 class PrivateProfile final {
 public:
     // Files beyond this size are not parsed: reads see an empty file and writes fail.
     static constexpr qint64 kMaxFileSize = 1024 * 1024;
 
-    // The value, or defaultValue without trailing blanks when file, section or key is missing;
+    // The value, or defaultValue without trailing spaces when file, section or key is missing;
     // either is cut to bufferSize - 1 characters, as a fixed read buffer with its terminator
     // would cut it.
     static QString ReadString(const QString& section, const QString& key,
                               const QString& defaultValue, const QString& filePath,
                               int bufferSize = 255);
 
-    // defaultValue when the key is missing or empty; otherwise an optional minus sign and
-    // the leading decimal digits (text that does not start so gives 0).
+    // defaultValue when the key is missing or empty; otherwise an optional sign ("+" or "-")
+    // and the leading decimal digits (text that does not start so gives 0).
     static int ReadInt(const QString& section, const QString& key, int defaultValue,
                        const QString& filePath);
 

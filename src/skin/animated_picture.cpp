@@ -66,7 +66,20 @@ bool AnimatedPicture::LoadGif(const QByteArray& data) {
     const std::vector<GifStream::Frame>& frames = stream.Frames();
     if (frames.size() == 1) {
         m_still = QImage::fromData(data, "GIF");
-        return !m_still.isNull();
+        if (m_still.isNull()) {
+            return false;
+        }
+        // The decoder fills the screen around a smaller frame with the file's background
+        // colour; outside its rectangle the picture is transparent instead, so the control's
+        // own background shows there.
+        const QRect rect = frames.front().rect;
+        if (!rect.isEmpty() && rect.size() != m_size && m_still.size() == m_size) {
+            QImage still(m_size, QImage::Format_ARGB32_Premultiplied);
+            still.fill(Qt::transparent);
+            QPainter(&still).drawImage(rect.topLeft(), m_still, rect);
+            m_still = still;
+        }
+        return true;
     }
     for (const GifStream::Frame& frame : frames) {
         const QImage decoded = QImage::fromData(frame.stream, "GIF");

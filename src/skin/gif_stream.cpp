@@ -206,16 +206,19 @@ GifStream::Error GifStream::AddFrame(qsizetype start, qsizetype end, const Block
         frame.delay = Word(start + 4);
     }
     if (last.kind == Kind::Image) {
-        frame.rect = QRect(Word(lastOffset + 1), Word(lastOffset + 3), Word(lastOffset + 5),
-                           Word(lastOffset + 7));
-        if (frame.rect.isEmpty() || frame.rect.right() >= m_screen.width() ||
-            frame.rect.bottom() >= m_screen.height()) {
+        const QRect rect(Word(lastOffset + 1), Word(lastOffset + 3), Word(lastOffset + 5),
+                         Word(lastOffset + 7));
+        if (rect.isEmpty()) {
             return Error::BadFrame;
         }
-        m_framePixels += qint64(frame.rect.width()) * frame.rect.height();
+        // The decoder goes through the whole rectangle, on screen or not.
+        m_framePixels += qint64(rect.width()) * rect.height();
         if (m_framePixels > kMaxFramePixels) {
             return Error::TooLarge;
         }
+        // A frame that runs past the logical screen is drawn clipped to it, as browsers and
+        // image viewers draw it; one wholly outside draws nothing.
+        frame.rect = rect.intersected(QRect(QPoint(0, 0), m_screen));
     }
     const qsizetype prefix = kHeaderSize + m_globalTableSize;
     frame.stream.reserve(prefix + (end - start) + 1);

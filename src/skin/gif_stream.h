@@ -35,7 +35,8 @@ public:
 
     struct Frame {
         QByteArray stream; // header, screen descriptor, global table, frame blocks, trailer
-        QRect rect;        // from the image descriptor; empty for a plain-text frame
+        QRect rect;        // from the image descriptor, clipped to the logical screen; empty
+                           // for a plain-text frame and a frame wholly off the screen
         quint32 delay = kNoDelay;
         int disposal = 0;
     };

@@ -72,6 +72,8 @@ private slots:
     void damagedDataLeavesControlEmpty();
     void showsStillPictures_data();
     void showsStillPictures();
+    void partialFramesLeaveTheBackground_data();
+    void partialFramesLeaveTheBackground();
     void loadsWaitPictureFromSkinFolder();
     void playsShippedWaitAnimation();
 
@@ -248,6 +250,54 @@ void TestAnimatedPicture::showsStillPictures() {
     QCOMPARE(QColor(picture.CanvasSnapshot().pixel(size.width() - 1, size.height() - 1)),
              QColor(colour));
     QCOMPARE(QColor(picture.grab().toImage().pixel(0, 0)), QColor(colour));
+}
+
+void TestAnimatedPicture::partialFramesLeaveTheBackground_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QPoint>>("framePoints");
+    QTest::addColumn<QList<QPoint>>("backgroundPoints");
+
+    // The file's background colour (index 0, red) must not show anywhere.
+    GifBuilder part(6, 4, kColours);
+    part.Add({QRect(2, 1, 2, 2), {kGreen}, 10, 0, -1});
+    QTest::newRow("one frame over part of the screen")
+        << part.Bytes() << QList<QPoint>{{2, 1}, {3, 2}} << QList<QPoint>{{0, 0}, {5, 3}, {1, 1}};
+    GifBuilder past(6, 4, kColours);
+    past.Add({QRect(4, 2, 4, 4), {kGreen}, 10, 0, -1});
+    QTest::newRow("one frame past the screen edge")
+        << past.Bytes() << QList<QPoint>{{4, 2}, {5, 3}} << QList<QPoint>{{0, 0}, {3, 3}};
+    GifBuilder animation(6, 4, kColours);
+    animation.Add({QRect(0, 0, 2, 2), {kBlue}, 10, 1, -1});
+    animation.Add({QRect(4, 2, 4, 4), {kGreen}, 10, 1, -1});
+    QTest::newRow("animation frame past the screen edge")
+        << animation.Bytes() << QList<QPoint>{{4, 2}, {5, 3}} << QList<QPoint>{{3, 3}, {2, 0}};
+}
+
+void TestAnimatedPicture::partialFramesLeaveTheBackground() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QPoint>, framePoints);
+    QFETCH(QList<QPoint>, backgroundPoints);
+    AnimatedPicture picture;
+    picture.setPalette(CanvasPalette());
+    std::vector<QImage> canvases;
+    connect(&picture, &AnimatedPicture::FrameShown, this,
+            [&canvases](int, unsigned, const QImage& canvas) { canvases.push_back(canvas); });
+
+    QVERIFY(picture.LoadPicture(bytes));
+    QCOMPARE(picture.size(), QSize(6, 4));
+    QImage canvas;
+    if (picture.StartPlayback() == 1) {
+        canvas = picture.CanvasSnapshot();
+    } else {
+        picture.ResumePlayback();
+        QTRY_VERIFY(canvases.size() >= 2);
+        picture.StopPlayback();
+        canvas = canvases[1];
+    }
+    for (const QPoint& point : framePoints)
+        QCOMPARE(QColor(canvas.pixel(point)), QColor(kColours.at(kGreen)));
+    for (const QPoint& point : backgroundPoints)
+        QCOMPARE(QColor(canvas.pixel(point)), QColor(kFirstFill));
 }
 
 void TestAnimatedPicture::loadsWaitPictureFromSkinFolder() {

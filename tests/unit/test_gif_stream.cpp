@@ -61,6 +61,8 @@ private slots:
     void everyTruncationFails();
     void brokenStreams_data();
     void brokenStreams();
+    void framesPastTheScreenAreClipped_data();
+    void framesPastTheScreenAreClipped();
 };
 
 void TestGifStream::splitsAnimationIntoFrames() {
@@ -198,10 +200,8 @@ void TestGifStream::brokenStreams_data() {
     QTest::newRow("graphic control of wrong size")
         << body + QByteArray("\x21\xF9\x05\x00\x00\x00\x00\x00\x00\x3B", 10)
         << GifStream::Error::BadBlock;
-    QTest::newRow("frame outside the screen")
-        << body + FrameBlock(QRect(6, 0, 3, 2)) + char(0x3B) << GifStream::Error::BadFrame;
-    QTest::newRow("frame below the screen")
-        << body + FrameBlock(QRect(0, 5, 1, 2)) + char(0x3B) << GifStream::Error::BadFrame;
+    QTest::newRow("frame larger than any screen")
+        << body + FrameBlock(QRect(0, 0, 65535, 65535)) + char(0x3B) << GifStream::Error::TooLarge;
     QTest::newRow("empty frame") << body + FrameBlock(QRect(0, 0, 0, 2)) + char(0x3B)
                                  << GifStream::Error::BadFrame;
 
@@ -233,6 +233,28 @@ void TestGifStream::brokenStreams() {
     QVERIFY(!stream.Parse(bytes));
     QCOMPARE(stream.Failure(), error);
     QVERIFY(stream.Frames().empty());
+}
+
+void TestGifStream::framesPastTheScreenAreClipped_data() {
+    QTest::addColumn<QRect>("descriptor");
+    QTest::addColumn<QRect>("clipped");
+
+    // The animation's screen is 8 by 6.
+    QTest::newRow("past the right edge") << QRect(6, 0, 3, 2) << QRect(6, 0, 2, 2);
+    QTest::newRow("past the bottom edge") << QRect(0, 5, 1, 2) << QRect(0, 5, 1, 1);
+    QTest::newRow("past both") << QRect(4, 3, 100, 100) << QRect(4, 3, 4, 3);
+    QTest::newRow("wholly outside") << QRect(9, 7, 2, 2) << QRect();
+    QTest::newRow("inside stays") << QRect(1, 1, 2, 2) << QRect(1, 1, 2, 2);
+}
+
+void TestGifStream::framesPastTheScreenAreClipped() {
+    QFETCH(QRect, descriptor);
+    QFETCH(QRect, clipped);
+    GifStream stream;
+    QVERIFY(stream.Parse(Animation().Bytes().chopped(1) + FrameBlock(descriptor) + char(0x3B)));
+    QCOMPARE(stream.Frames().size(), std::size_t(4));
+    const QRect rect = stream.Frames().back().rect;
+    QCOMPARE(rect.isEmpty() ? QRect() : rect, clipped);
 }
 
 VELORA_TEST_MAIN(TestGifStream)

@@ -2,13 +2,18 @@
 
 #include "local_http_server.h"
 #include "log_capture.h"
+#include "net/cookie_store.h"
 #include "net/exchange_session.h"
 #include "net/http_exchange.h"
 #include "net/http_status_text.h"
 #include "raw_http_server.h"
+#include "tiny_proxy.h"
 
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -49,6 +54,16 @@ private slots:
     void declaredLengthComesFromHead_data();
     void declaredLengthComesFromHead();
     void runsOnWorkerThread();
+
+    void followsRedirects_data();
+    void followsRedirects();
+    void redirectKeepsRefererAndCookieRules_data();
+    void redirectKeepsRefererAndCookieRules();
+    void everySetCookieLineReachesTheStore();
+
+    void plainHttpGoesToProxyInAbsoluteForm_data();
+    void plainHttpGoesToProxyInAbsoluteForm();
+    void httpsGoesThroughConnectTunnel();
 
     void reachesHostByName();
     void decodesUtf8Reply();
@@ -133,6 +148,29 @@ void TestHttpExchange::initTestCase() {
                                                   return sink.write(piece.data(), piece.size());
                                               });
     });
+    // hop/N redirects N times before it arrives.
+    routes.Get(R"(/hop/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        const int left = std::stoi(request.matches[1]);
+        if (left == 0)
+            response.set_content("arrived", "text/plain");
+        else
+            response.set_redirect("/hop/" + std::to_string(left - 1), 302);
+    });
+    const auto redirect = [&routes](const std::string& path, int status, const char* location) {
+        routes.Get(path, [status, location](const httplib::Request&, httplib::Response& response) {
+            response.status = status;
+            if (location)
+                response.set_header("Location", location);
+        });
+    };
+    redirect("/see-other", 303, "/hop/0");
+    redirect("/temporary", 307, "/hop/0");
+    redirect("/permanent", 308, "/hop/0");
+    redirect("/relative/start", 302, "../hop/0");
+    redirect("/to-ftp", 301, "ftp://127.0.0.1/hop/0");
+    redirect("/to-file", 302, "file:///etc/passwd");
+    redirect("/to-script", 302, "javascript:alert(1)");
+    redirect("/no-location", 302, nullptr);
     QVERIFY(m_server.Start());
 }
 
@@ -289,7 +327,8 @@ void TestHttpExchange::handlesAnswers_data() {
         << u"garbage"_s << true << 200 << QByteArray("<<not xml at all");
     QTest::newRow("404 with a body") << u"missing"_s << false << 404 << QByteArray();
     QTest::newRow("403 without body") << u"forbidden"_s << false << 403 << QByteArray();
-    QTest::newRow("redirect is not followed") << u"moved"_s << false << 301 << QByteArray();
+    QTest::newRow("redirect is followed")
+        << u"moved"_s << true << 200 << QByteArray("<reply>星幕</reply>");
     QTest::newRow("text at the cap") << u"at-cap"_s << true << 200 << QByteArray(kCap, 'x');
     QTest::newRow("text over the cap") << u"over-cap"_s << false << 200 << QByteArray();
 }
@@ -486,6 +525,183 @@ void TestHttpExchange::runsOnWorkerThread() {
 
     QVERIFY(reply.ok);
     QCOMPARE(reply.body, QByteArray("<reply>星幕</reply>"));
+}
+
+void TestHttpExchange::followsRedirects_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("one redirect") << u"hop/1"_s << 200;
+    QTest::newRow("five redirects") << u"hop/5"_s << 200;
+    QTest::newRow("six are too many") << u"hop/6"_s << 302;
+    QTest::newRow("303") << u"see-other"_s << 200;
+    QTest::newRow("307") << u"temporary"_s << 200;
+    QTest::newRow("308") << u"permanent"_s << 200;
+    QTest::newRow("relative address") << u"relative/start"_s << 200;
+    QTest::newRow("never to ftp") << u"to-ftp"_s << 301;
+    QTest::newRow("never to a file") << u"to-file"_s << 302;
+    QTest::newRow("never to a script") << u"to-script"_s << 302;
+    QTest::newRow("without an address") << u"no-location"_s << 302;
+}
+
+void TestHttpExchange::followsRedirects() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    LogCapture log;
+    for (const auto connection :
+         {ExchangeSession::Connection::ClosedEach, ExchangeSession::Connection::Kept}) {
+        const ExchangeReply reply = ExchangeSession(connection).Run(Request(m_server.Host(), path));
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.ok, status == 200);
+        QCOMPARE(reply.body, status == 200 ? QByteArray("arrived") : QByteArray());
+    }
+    QVERIFY(log.Lines().isEmpty());
+}
+
+void TestHttpExchange::redirectKeepsRefererAndCookieRules_data() {
+    QTest::addColumn<QString>("nextHost");
+    QTest::addColumn<bool>("cookieFollows");
+    // Same host on another port: cookies do not tell ports apart (RFC 6265 §8.5).
+    QTest::newRow("same host") << u"127.0.0.1"_s << true;
+    QTest::newRow("another host") << u"localhost"_s << false;
+}
+
+void TestHttpExchange::redirectKeepsRefererAndCookieRules() {
+    QFETCH(QString, nextHost);
+    QFETCH(bool, cookieFollows);
+    RawHttpServer second(RawHttpServer::Mode::Answer, kOkAnswer);
+    const QString next = nextHost + u':' + second.Host().section(u':', 1);
+    RawHttpServer first(RawHttpServer::Mode::Answer,
+                        "HTTP/1.1 302 Found\r\nLocation: http://" + next.toLatin1() +
+                            "/next?a=1\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    ExchangeRequest request = Request(first.Host(), u"logout.php"_s, ExchangeKind::Logout);
+    request.referrer = u"http://site.example/logout"_s;
+    request.cookie = u"sid=abc"_s;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(reply.ok);
+    QCOMPARE(first.Requests().size(), 1);
+    QCOMPARE(second.Requests().size(), 1);
+    const QList<QByteArray> lines = second.Requests().first();
+    QCOMPARE(lines.value(0), QByteArray("GET /next?a=1 HTTP/1.1"));
+    QVERIFY(lines.contains("Host: " + next.toLatin1()));
+    // The referring address is the request's own, not the address that redirected.
+    QVERIFY(lines.contains("Referer: http://site.example/logout"));
+    QCOMPARE(lines.contains("cookie: sid=abc"), cookieFollows);
+    QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
+                           [](const QByteArray& line) { return line.startsWith("cookie:"); }),
+             cookieFollows ? 1 : 0);
+}
+
+void TestHttpExchange::everySetCookieLineReachesTheStore() {
+    // A logout answer clears the session cookie and marks the user logged out in two lines;
+    // the address it redirects to sets one more.
+    QTemporaryDir dir;
+    CookieStore store(CookieStore::FileIn(dir.path()));
+    CookieStore::Install(&store);
+    const QUrl site(u"http://127.0.0.1/"_s);
+    store.setCookiesFromUrl(QNetworkCookie::parseCookies("sid=abc; path=/\n_mxuser=12|a|9; path=/"),
+                            site);
+    RawHttpServer second(RawHttpServer::Mode::Answer,
+                         "HTTP/1.1 200 OK\r\nSet-Cookie: after=1; path=/\r\nContent-Length: 2\r\n"
+                         "Connection: close\r\n\r\nok");
+    RawHttpServer first(RawHttpServer::Mode::Answer,
+                        "HTTP/1.1 302 Found\r\n"
+                        "Set-Cookie: sid=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/\r\n"
+                        "Set-Cookie: _mxuser=nologin; path=/\r\n"
+                        "Location: http://" +
+                            second.Host().toLatin1() +
+                            "/done\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+
+    const ExchangeReply reply = RunExchange(Request(first.Host(), u"logout.php"_s));
+    CookieStore::Install(nullptr);
+
+    QVERIFY(reply.ok);
+    QStringList cookies = store.CookieText(site).split(u"; "_s);
+    cookies.sort();
+    QCOMPARE(cookies, (QStringList{u"_mxuser=nologin"_s, u"after=1"_s}));
+}
+
+namespace {
+
+// The proxy settings of the environment, for one test.
+class ProxyVariables final {
+public:
+    ProxyVariables(const QByteArray& proxy, const QByteArray& noProxy) {
+        for (const char* name : {"http_proxy", "https_proxy"})
+            qputenv(name, proxy);
+        qputenv("no_proxy", noProxy);
+    }
+    ~ProxyVariables() {
+        for (const char* name : {"http_proxy", "https_proxy", "no_proxy"})
+            qunsetenv(name);
+    }
+    Q_DISABLE_COPY_MOVE(ProxyVariables)
+};
+
+} // namespace
+
+void TestHttpExchange::plainHttpGoesToProxyInAbsoluteForm_data() {
+    QTest::addColumn<QByteArray>("credentials");
+    QTest::addColumn<bool>("bypassed");
+    QTest::newRow("proxy") << QByteArray() << false;
+    QTest::newRow("proxy with a user") << QByteArray("user:pw@") << false;
+    QTest::newRow("host in no_proxy") << QByteArray() << true;
+}
+
+void TestHttpExchange::plainHttpGoesToProxyInAbsoluteForm() {
+    QFETCH(QByteArray, credentials);
+    QFETCH(bool, bypassed);
+    TinyProxy proxy;
+    RawHttpServer origin(RawHttpServer::Mode::Answer, kOkAnswer);
+    const QString port = origin.Host().section(u':', 1);
+    // Only the proxy knows this name; without the proxy, the origin is 127.0.0.1.
+    const QString host = (bypassed ? u"127.0.0.1:"_s : u"origin.velora.test:"_s) + port;
+    const ProxyVariables variables(proxy.Address().toLatin1().insert(7, credentials),
+                                   bypassed ? "127.0.0.1" : "other.test");
+
+    ExchangeSession session(ExchangeSession::Connection::Kept);
+    for (int i = 0; i < 2; ++i) {
+        const ExchangeReply reply = session.Run(Request(host, u"api/u.php?v=1"_s));
+        QVERIFY(reply.ok);
+        QCOMPARE(reply.body, QByteArray("ok"));
+    }
+
+    QCOMPARE(origin.Requests().size(), 2);
+    QCOMPARE(origin.Requests().first().value(0), QByteArray("GET /api/u.php?v=1 HTTP/1.1"));
+    QCOMPARE(proxy.Requests().size(), bypassed ? 0 : 2);
+    for (const QList<QByteArray>& lines : proxy.Requests()) {
+        QCOMPARE(lines.value(0), "GET http://" + host.toLatin1() + "/api/u.php?v=1 HTTP/1.1");
+        QVERIFY(lines.contains("Host: " + host.toLatin1()));
+        QCOMPARE(lines.contains("Proxy-Authorization: Basic dXNlcjpwdw=="), !credentials.isEmpty());
+    }
+}
+
+void TestHttpExchange::httpsGoesThroughConnectTunnel() {
+    // Plain http to the proxy redirects to https: that one asks the proxy for a tunnel. The
+    // server behind it speaks no TLS, so the exchange fails once the tunnel is open.
+    TinyProxy proxy;
+    RawHttpServer secure(RawHttpServer::Mode::CloseAtOnce);
+    const QByteArray secureHost = "secure.velora.test:" + secure.Host().section(u':', 1).toLatin1();
+    RawHttpServer origin(RawHttpServer::Mode::Answer,
+                         "HTTP/1.1 302 Found\r\nLocation: https://" + secureHost +
+                             "/s\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const QString host = u"origin.velora.test:"_s + origin.Host().section(u':', 1);
+    const ProxyVariables variables(proxy.Address().toLatin1(), "other.test");
+    LogCapture log;
+    ExchangeRequest request = Request(host, u"start"_s);
+    request.transferLimit = 5s;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.status, 0);
+    QCOMPARE(log.Lines().size(), 1);
+    const QList<QList<QByteArray>> requests = proxy.Requests();
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.at(0).value(0), "GET http://" + host.toLatin1() + "/start HTTP/1.1");
+    QCOMPARE(requests.at(1).value(0), "CONNECT " + secureHost + " HTTP/1.1");
 }
 
 void TestHttpExchange::reachesHostByName() {

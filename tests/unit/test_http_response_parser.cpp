@@ -122,6 +122,62 @@ void TestHttpResponseParser::readsAnswers_data() {
     QTest::newRow("header line without colon")
         << ok + "Broken\r\n\r\n"
         << false << false << Outcome{false, true, 200, "", false, -1};
+    // RFC 9112 §6: framing from every line of the header, and nothing two readers could read
+    // two ways.
+    QTest::newRow("codings on two lines, chunked last")
+        << ok + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+        << false << false << Outcome{true, false, 200, "abc", true, -1};
+    QTest::newRow("codings on two lines, chunked not last")
+        << ok + "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n3\r\nabc" << false
+        << true << Outcome{true, false, 200, "3\r\nabc", false, -1};
+    QTest::newRow("chunked first of a list")
+        << ok + "Transfer-Encoding: chunked, identity\r\n\r\n3\r\nabc" << false << true
+        << Outcome{true, false, 200, "3\r\nabc", false, -1};
+    QTest::newRow("lengths that differ")
+        << ok + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd" << false << false
+        << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("one length on two lines")
+        << ok + "Content-Length: 3\r\nContent-Length: 3\r\n\r\nabc" << false << false
+        << Outcome{true, false, 200, "abc", true, 3};
+    QTest::newRow("one length listed twice") << ok + "Content-Length: 3, 3\r\n\r\nabc" << false
+                                             << false << Outcome{true, false, 200, "abc", true, 3};
+    QTest::newRow("length beside a transfer coding")
+        << ok + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"
+        << false << false << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("length beside a transfer coding, HEAD")
+        << ok + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n"
+        << true << false << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("folded line continues a value")
+        << ok + "X-A: 1\r\n 2\r\nContent-Length: 1\r\n\r\nx" << false << false
+        << Outcome{true, false, 200, "x", true, 1};
+    QTest::newRow("folded line right after the status line")
+        << ok + " X-A: 1\r\nContent-Length: 1\r\n\r\nx" << false << false
+        << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("blank before the colon") << ok + "Content-Length : 1\r\n\r\nx" << false << false
+                                            << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("name not a token") << ok + "X(A): 1\r\nContent-Length: 1\r\n\r\nx" << false
+                                      << false << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("bare CR in the status line")
+        << QByteArray("HTTP/1.1 200\rOK\r\nContent-Length: 1\r\n\r\nx") << false << false
+        << Outcome{false, true, 0, "", false, -1};
+    QTest::newRow("bare CR in a header line")
+        << ok + "X-A: a\rb\r\nContent-Length: 1\r\n\r\nx" << false << false
+        << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("bare CR in a chunk size")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n3\r;x\r\nabc\r\n0\r\n\r\n"
+        << false << false << Outcome{false, true, 200, "", false, -1};
+    QTest::newRow("empty line after an interim answer")
+        << "HTTP/1.1 100 Continue\r\n\r\n\r\n" + ok + "Content-Length: 1\r\n\r\nx" << false << false
+        << Outcome{true, false, 200, "x", true, 1};
+    QTest::newRow("empty line before any answer")
+        << "\r\n" + ok + "Content-Length: 1\r\n\r\nx" << false << false
+        << Outcome{false, true, 0, "", false, -1};
+    QTest::newRow("four-digit status")
+        << QByteArray("HTTP/1.1 2000 OK\r\nContent-Length: 1\r\n\r\nx") << false << false
+        << Outcome{false, true, 0, "", false, -1};
+    QTest::newRow("status without reason")
+        << QByteArray("HTTP/1.1 200\r\nContent-Length: 1\r\n\r\nx") << false << false
+        << Outcome{true, false, 200, "x", true, 1};
     QTest::newRow("endless header lines") << ok + "X-Pad: " + QByteArray(70 * 1024, 'p') << false
                                           << false << Outcome{false, true, 200, "", false, -1};
 }

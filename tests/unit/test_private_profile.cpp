@@ -134,6 +134,18 @@ void TestPrivateProfile::readString_data() {
     QTest::newRow("UTF-8 text") << QByteArray("[S]\nKey=\xE5\xAF\x86\xE7\xA0\x81\n") << u"S"_s
                                 << u"Key"_s << u"密码"_s;
     QTest::newRow("empty file") << QByteArray() << u"S"_s << u"Key"_s << u"dflt"_s;
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("[S]\rA=1\rKey=v\rB=2\r") << u"S"_s << u"Key"_s << u"v"_s;
+    QTest::newRow("line ends of all three kinds")
+        << QByteArray("[T]\r\nKey=1\r[S]\nA=1\r\nKey=v\rB=2") << u"S"_s << u"Key"_s << u"v"_s;
+    QTest::newRow("empty section")
+        << QByteArray("[S]\r\nKey=1\r\n[]\r\nKey=v\r\n") << QString() << u"Key"_s << u"v"_s;
+    QTest::newRow("empty key") << QByteArray("[S]\r\n = v\r\nKey=1\r\n") << u"S"_s << QString()
+                               << u"v"_s;
+    QTest::newRow("section asked for with blanks")
+        << QByteArray("[S]\r\nKey=v\r\n") << u" S\t"_s << u"Key"_s << u"v"_s;
+    QTest::newRow("header without its bracket opens the section")
+        << QByteArray("[T]\r\nKey=1\r\n[S\r\nKey=v\r\n") << u"S"_s << u"Key"_s << u"v"_s;
 }
 
 void TestPrivateProfile::readString() {
@@ -149,6 +161,9 @@ void TestPrivateProfile::readString() {
 void TestPrivateProfile::readStringMissingFileGivesDefault() {
     const QString path = m_dir->filePath(u"absent.ini"_s);
     QCOMPARE(PrivateProfile::ReadString(u"S"_s, u"K"_s, u"default  "_s, path), u"default"_s);
+    // Only trailing spaces go: a tab before them and blanks in front stay.
+    QCOMPARE(PrivateProfile::ReadString(u"S"_s, u"K"_s, u"  de fault\t  "_s, path),
+             u"  de fault\t"_s);
     QCOMPARE(PrivateProfile::ReadInt(u"S"_s, u"K"_s, 42, path), 42);
     QVERIFY(!QFile::exists(path));
 }
@@ -194,6 +209,9 @@ void TestPrivateProfile::readInt_data() {
     QTest::newRow("text") << QByteArray("K=abc") << 0;
     QTest::newRow("letter first") << QByteArray("K=x1") << 0;
     QTest::newRow("minus alone") << QByteArray("K=-") << 0;
+    QTest::newRow("plus sign") << QByteArray("K=+12") << 12;
+    QTest::newRow("plus alone") << QByteArray("K=+") << 0;
+    QTest::newRow("two signs") << QByteArray("K=+-3") << 0;
     QTest::newRow("hexadecimal is not read") << QByteArray("K=0x10") << 0;
     QTest::newRow("empty value gives default") << QByteArray("K=") << 7;
     QTest::newRow("missing key gives default") << QByteArray("Other=3") << 7;
@@ -252,6 +270,14 @@ void TestPrivateProfile::writeString_data() {
     QTest::newRow("percent and quotes written as given")
         << QByteArray("[S]\r\n") << u"S"_s << u"K"_s << u"50%d \"x\""_s
         << QByteArray("[S]\r\nK=50%d \"x\"\r\n");
+    QTest::newRow("lone CR line ends kept") << QByteArray("[S]\rK=v\rX=1\r") << u"S"_s << u"K"_s
+                                            << u"new"_s << QByteArray("[S]\rK=new\rX=1\r");
+    QTest::newRow("new key after a line ending in a lone CR")
+        << QByteArray("[S]\rX=1\r[T]\r") << u"S"_s << u"K"_s << u"v"_s
+        << QByteArray("[S]\rX=1\rK=v\r\n[T]\r");
+    QTest::newRow("new section after a last lone CR")
+        << QByteArray("[S]\rX=1\r") << u"T"_s << u"K"_s << u"v"_s
+        << QByteArray("[S]\rX=1\r[T]\r\nK=v\r\n");
     QTest::newRow("UTF-8 byte order mark kept")
         << QByteArray("\xEF\xBB\xBF[S]\r\nK=1\r\n") << u"S"_s << u"K"_s << u"密"_s
         << QByteArray("\xEF\xBB\xBF[S]\r\nK=\xE5\xAF\x86\r\n");
@@ -376,7 +402,7 @@ void TestPrivateProfile::hostileFileIsReadAndKeptOnWrite_data() {
     QTest::newRow("a million empty lines") << QByteArray("[S]\r\nK=v\r\n" + lineEnds) << u"v"_s
                                            << QByteArray("[S]\r\nK=new\r\n" + lineEnds);
     QTest::newRow("section header never closed")
-        << QByteArray("[S\r\nK=v\r\n") << u"dflt"_s << QByteArray("[S\r\nK=v\r\n[S]\r\nK=new\r\n");
+        << QByteArray("[S\r\nK=v\r\n") << u"v"_s << QByteArray("[S\r\nK=new\r\n");
 }
 
 void TestPrivateProfile::hostileFileIsReadAndKeptOnWrite() {

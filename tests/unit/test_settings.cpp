@@ -100,6 +100,8 @@ private slots:
     void oldScrambledPasswordMovesToStore();
     void emptyPasswordRemovesStoreEntry();
     void unavailableStoreKeepsPasswordScrambled();
+    void storeEntryFollowsTheStoredName_data();
+    void storeEntryFollowsTheStoredName();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -537,6 +539,83 @@ void TestSettings::unavailableStoreKeepsPasswordScrambled() {
     loaded.Load();
     QCOMPARE(loaded.m_password, u"no-store-Pw"_s);
     QCOMPARE(FallbackLogLines(), 1);
+}
+
+// What a user does between start-up and a save.
+enum class LoginChange { None, Forget, NewUser, NewPassword };
+
+Q_DECLARE_METATYPE(LoginChange)
+
+void TestSettings::storeEntryFollowsTheStoredName_data() {
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<LoginChange>("change");
+    QTest::addColumn<QStringList>("entries");
+
+    const QString other = u"other=keep-me"_s;
+    // The store did not answer at start-up (locked, or too slow) but does at the save.
+    QTest::newRow("unread password survives an unrelated save")
+        << false << LoginChange::None << QStringList{u"alice=secret"_s, other};
+    QTest::newRow("read password stays on an unrelated save")
+        << true << LoginChange::None << QStringList{u"alice=secret"_s, other};
+    QTest::newRow("forget removes the stored name's entry")
+        << true << LoginChange::Forget << QStringList{other};
+    QTest::newRow("forget removes an unread entry too")
+        << false << LoginChange::Forget << QStringList{other};
+    QTest::newRow("a new user's entry replaces the previous user's")
+        << true << LoginChange::NewUser << QStringList{u"bob=bob-pw"_s, other};
+    QTest::newRow("a new user after an unread load")
+        << false << LoginChange::NewUser << QStringList{u"bob=bob-pw"_s, other};
+    QTest::newRow("a password typed after an unread load is stored")
+        << false << LoginChange::NewPassword << QStringList{u"alice=typed-pw"_s, other};
+}
+
+void TestSettings::storeEntryFollowsTheStoredName() {
+    QFETCH(bool, readable);
+    QFETCH(LoginChange, change);
+    QFETCH(QStringList, entries);
+    m_secrets << u"secret"_s << u"bob-pw"_s << u"typed-pw"_s;
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, "[AotuLogin]\r\nAotuLogin=1\r\nRememberPass=1\r\nUserName=alice\r\n"
+                    "Password=\r\n");
+    const auto store = std::make_shared<MemoryCredentialStore>();
+    store->entries = {{u"alice"_s, u"secret"_s}, {u"other"_s, u"keep-me"_s}};
+    store->available = readable;
+    Settings config;
+    config.SetFilePath(path);
+    config.SetCredentialStore(store);
+    config.Load();
+    QCOMPARE(config.m_password, readable ? u"secret"_s : QString());
+    store->available = true;
+
+    switch (change) {
+    case LoginChange::None:
+        config.m_exitPrompt = 0;
+        break;
+    case LoginChange::Forget:
+        // As the settings page, the login dialog and a stale login forget: name first.
+        config.m_autoLogin = 0;
+        config.m_rememberPass = 0;
+        config.m_userName.clear();
+        config.m_password.clear();
+        break;
+    case LoginChange::NewUser:
+        config.m_userName = u"bob"_s;
+        config.m_password = u"bob-pw"_s;
+        break;
+    case LoginChange::NewPassword:
+        config.m_password = u"typed-pw"_s;
+        break;
+    }
+    QVERIFY(config.Save());
+    // A second save finds everything as the first left it.
+    QVERIFY(config.Save());
+
+    QStringList stored;
+    for (auto entry = store->entries.cbegin(); entry != store->entries.cend(); ++entry)
+        stored.append(entry.key() + u'=' + entry.value());
+    stored.sort();
+    QCOMPARE(stored, entries);
+    QCOMPARE(StoredPassword(path), QString());
 }
 
 VELORA_TEST_MAIN(TestSettings)
