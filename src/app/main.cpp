@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "core/log.h"
 #include "platform/executable_path.h"
+#include "skin/program_icon.h"
 
 #include <QApplication>
 #include <QByteArrayList>
@@ -32,6 +33,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velora"));
     QApplication::setOrganizationName(QStringLiteral("Qn"));
+    // Every window's caption, dialogs without an owner too.
+    QApplication::setWindowIcon(ProgramIcon());
 
     int exitCode = 0;
     {

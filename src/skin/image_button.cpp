@@ -1,5 +1,7 @@
 #include "skin/image_button.h"
 
+#include "skin/skin_image.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
@@ -31,10 +33,10 @@ ImageButton::~ImageButton() = default;
 bool ImageButton::SetSkinImage(const QString& path, int sliceCount) {
     if (sliceCount < 1)
         return false;
-    m_image = QImage(path);
+    m_image = SkinImage::Load(path);
     m_sliceCount = sliceCount;
-    m_sliceWidth = m_image.width() / sliceCount;
-    setGeometry(QRect(pos(), QSize(m_sliceWidth, m_image.height())));
+    m_sliceWidth = SkinImage::Size(m_image).width() / sliceCount;
+    setGeometry(QRect(pos(), sizeHint()));
     updateGeometry();
     update();
     return true;
@@ -67,28 +69,26 @@ ImageButton::Slice ImageButton::CurrentSlice() const {
 }
 
 QSize ImageButton::sizeHint() const {
-    return {m_sliceWidth, m_image.height()};
+    return {m_sliceWidth, SkinImage::Size(m_image).height()};
 }
 
 QPixmap ImageButton::GrabBackground() {
     // Parents between the button and its window may well be transparent, so the picture is
-    // what the window itself shows there.
+    // what the window itself paints there. Its children stay out: rendering them from inside
+    // this paint would paint this very button inside its own paint.
     QWidget* top = window();
     if (top == this)
         return {};
-    QPixmap picture(size());
+    const qreal ratio = devicePixelRatio();
+    QPixmap picture(size() * ratio);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
-    m_grabbing = true;
     top->render(&picture, QPoint(), QRegion(QRect(mapTo(top, QPoint(0, 0)), size())),
-                QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    m_grabbing = false;
+                QWidget::DrawWindowBackground);
     return picture;
 }
 
 void ImageButton::paintEvent(QPaintEvent*) {
-    // While the parent is rendered for the background picture the button stays out of it.
-    if (m_grabbing)
-        return;
     QPainter painter(this);
     // Without keep background Qt composes the parent's current picture under the button,
     // which is exactly a fresh background every time.
@@ -109,8 +109,9 @@ void ImageButton::PaintSlice(QPainter& painter) const {
         slice = kNormal;
         painter.setOpacity(kFadedOpacity);
     }
-    const QRect source(slice * m_sliceWidth, 0, m_sliceWidth, m_image.height());
-    painter.drawImage(rect(), m_image, source);
+    const QRectF source(slice * m_sliceWidth, 0, m_sliceWidth, SkinImage::Size(m_image).height());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), m_image, SkinImage::Pixels(m_image, source));
     painter.setOpacity(1.0);
 }
 

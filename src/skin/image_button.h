@@ -73,5 +73,4 @@ private:
     bool m_hover = false;
     bool m_mouseDown = false;
     bool m_keepBackground = false;
-    bool m_grabbing = false;
 };

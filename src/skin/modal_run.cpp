@@ -17,3 +17,9 @@ int RunUntilDone(QDialog& dialog) {
     QObject::disconnect(ending);
     return dialog.result();
 }
+
+int RunModal(QDialog& dialog) {
+    if (dialog.windowModality() == Qt::NonModal)
+        dialog.setWindowModality(Qt::ApplicationModal);
+    return RunUntilDone(dialog);
+}

@@ -8,3 +8,8 @@ class QDialog;
 // window that is shown again above every other, so the dialogs it opened itself would end up
 // blocked behind it.
 int RunUntilDone(QDialog& dialog);
+
+// Shows a dialog modal to the whole program, as QDialog::exec() does, and runs events until
+// it ends with done(). Hidden while it runs (the boss key hides every window), it neither
+// ends nor blocks the other windows; shown again, it blocks them once more.
+int RunModal(QDialog& dialog);

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "skin/message_box_dialog.h"
+#include "skin/modal_run.h"
 #include "skin/msg_box_seam.h"
 
 #include <QApplication>
@@ -17,20 +18,33 @@ namespace {
 int ShowModalBox(const QString& caption, const QString& text, unsigned flags) {
     MessageBoxDialog box(QApplication::activeWindow());
     box.SetMessage(caption, text, flags);
-    box.exec();
+    RunModal(box);
     return box.Answer();
+}
+
+void OpenOwnerlessBox(const QString& caption, const QString& text, unsigned flags, QObject* context,
+                      std::function<void(int)> answered) {
+    auto* box = new MessageBoxDialog;
+    box->SetMessage(caption, text, flags);
+    QObject::connect(context, &QObject::destroyed, box, [box] { delete box; });
+    QObject::connect(box, &QDialog::finished, context, [box, answered = std::move(answered)] {
+        answered(box->Answer());
+        box->deleteLater();
+    });
+    box->show();
 }
 
 // A box asked for by a worker has no owner and blocks no window, as a box running on the
 // worker's own thread would: the program stays usable while the worker waits for the answer.
 int ShowOwnerlessBox(const QString& caption, const QString& text, unsigned flags) {
-    MessageBoxDialog box;
-    box.SetMessage(caption, text, flags);
     QEventLoop loop;
-    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
-    box.show();
+    int answer = MsgBoxResult::kNone;
+    OpenOwnerlessBox(caption, text, flags, &loop, [&loop, &answer](int result) {
+        answer = result;
+        loop.quit();
+    });
     loop.exec(QEventLoop::DialogExec);
-    return box.Answer();
+    return answer;
 }
 
 } // namespace
@@ -55,4 +69,13 @@ int MsgBox(const QString& caption, const QString& text, unsigned flags) {
         app, [&] { answer = ShowOwnerlessBox(caption, text, flags); },
         Qt::BlockingQueuedConnection);
     return answer;
+}
+
+void ShowMsgBoxWithoutOwner(const QString& caption, const QString& text, unsigned flags,
+                            QObject* context, std::function<void(int)> answered) {
+    if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags})) {
+        answered(*answer);
+        return;
+    }
+    OpenOwnerlessBox(caption, text, flags, context, std::move(answered));
 }

@@ -2,6 +2,7 @@
 
 #include "skin/dialog_units.h"
 #include "skin/drag_outline.h"
+#include "skin/skin_image.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -119,7 +120,7 @@ void SkinnedDialog::LoadFrameImages() {
 void SkinnedDialog::LoadFrameImage(QImage& target, const QString& path, bool opaque) {
     // Caption buttons are copied without transparency; dropping the alpha channel keeps the
     // colours the file stores under transparent pixels, as a plain copy shows them.
-    const QImage image(path);
+    const QImage image = SkinImage::Load(path);
     target = opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
     if (!target.isNull())
         update();
@@ -294,7 +295,10 @@ void SkinnedDialog::PaintButton(QPainter& painter, const QImage& strip, HitCode 
     const QRect& slice = look == Look::kPressed ? kPressedSlice
                          : look == Look::kHover ? kHoverSlice
                                                 : kNormalSlice;
-    painter.drawImage(ButtonRect(button), strip, slice);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(ButtonRect(button)), strip, SkinImage::Pixels(strip, slice));
+    painter.restore();
 }
 
 void SkinnedDialog::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,8 @@
 #include "platform/global_hot_key.h"
 #include "skin/flat_line_edit.h"
 #include "skin/image_button.h"
+#include "skin/modal_run.h"
+#include "skin/program_icon.h"
 #include "skin/tool_tip_style.h"
 #include "ui/about_dialog.h"
 #include "ui/exit_prompt.h"
@@ -20,9 +22,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QToolTip>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -55,9 +62,13 @@ SkinnedDialog::Style MainWindowStyle() {
 
 MainWindow::MainWindow()
     : SkinnedDialog(MainWindowStyle())
-    , m_icon(Skin(u"velora.png"))
     , m_hotKey(std::make_unique<GlobalHotKey>()) {
     setWindowTitle(ProgramName());
+    // The window system gets the state with the window, before the first show. Its place is
+    // the screen: the dialog's centring on the first show must not move it, or a window
+    // manager may take the move for a normal size and place.
+    setWindowState(Qt::WindowMaximized);
+    setAttribute(Qt::WA_Moved);
     connect(m_hotKey.get(), &GlobalHotKey::Activated, this, &MainWindow::OnBossKey);
     m_roomSearch = std::make_unique<RoomSearch>(this);
 }
@@ -79,15 +90,29 @@ void MainWindow::OnInitDialog() {
         m_tabHost = new TabHost(Client());
         ArrangeContent();
         m_tabHost->show();
+        // In simple mode the tab host moves up under back and forward, which stay in place
+        // and must stay clickable.
+        m_back->raise();
+        m_forward->raise();
     }
-    setWindowIcon(m_icon);
+    setWindowIcon(ProgramIcon());
     ApplyAlwaysOnTop(Settings::Instance().m_alwaysTop != 0);
     SetUpTray();
     SetUpShortcuts();
     m_roomBox->setText(QString::fromUtf16(kRoomHint));
     m_initialised = true;
     setWindowState(Qt::WindowMaximized);
+    windowHandle()->installEventFilter(this);
     m_navigation[0]->setFocus();
+}
+
+// Now and then a window manager maps the window at its normal size although it was asked for
+// a maximised one; once mapped, it is asked again.
+void MainWindow::MaximiseOnceMapped() {
+    if (isMaximized() && geometry() == screen()->availableGeometry())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void MainWindow::CreateControls() {
@@ -139,6 +164,8 @@ ImageButton* MainWindow::AddButton(int id, const QString& caption, const QString
     button->SetKeepBackground(keepBackground);
     button->setText(caption);
     button->setToolTip(tip);
+    // Made while the window is being shown, so it is not shown with it.
+    button->show();
     return button;
 }
 
@@ -153,7 +180,7 @@ void MainWindow::SetUpShortcuts() {
 }
 
 void MainWindow::SetUpTray() {
-    m_tray = std::make_unique<TrayIcon>(m_icon);
+    m_tray = std::make_unique<TrayIcon>(ProgramIcon());
     connect(m_tray.get(), &TrayIcon::Clicked, this, &MainWindow::ShowFromTray);
     connect(m_tray.get(), &TrayIcon::MenuAboutToOpen, this, [this] {
         raise();
@@ -237,10 +264,7 @@ void MainWindow::OnCommand(int id) {
         OpenSettings(this);
         break;
     case TrayIcon::kMinimize:
-        if (Settings::Instance().m_trayForMin != 0)
-            HideToTray();
-        else
-            showMinimized();
+        showMinimized();
         break;
     case TrayIcon::kMaximize:
         ShowFromTray();
@@ -256,7 +280,7 @@ void MainWindow::OnCommand(int id) {
         break;
     case TrayIcon::kAbout: {
         AboutDialog about;
-        about.exec();
+        RunModal(about);
         break;
     }
     default:
@@ -275,7 +299,7 @@ void MainWindow::OpenNavigation(int index) {
 
 void MainWindow::OpenSettings(QWidget* parent) {
     SettingsDialog settings(this, parent);
-    settings.exec();
+    RunModal(settings);
 }
 
 void MainWindow::StartRoomSearch() {
@@ -286,11 +310,8 @@ void MainWindow::StartRoomSearch() {
 void MainWindow::EnterSimpleMode() {
     m_simpleMode = true;
     ArrangeContent();
-    if (!m_hint) {
+    if (!m_hint)
         m_hint = std::make_unique<SimpleModeHint>(this);
-        connect(m_hint.get(), &SimpleModeHint::EscapePressed, this,
-                [this] { OnCommand(kEscapeKey); });
-    }
     m_hint->show();
 }
 
@@ -304,8 +325,17 @@ void MainWindow::LeaveSimpleMode() {
 }
 
 void MainWindow::HideToTray() {
-    if (m_tray)
-        m_tray->HideToTray(*this);
+    if (!m_tray)
+        return;
+    const QScopedValueRollback hiding(m_hidingToTray, true);
+    m_tray->HideToTray(*this);
+}
+
+// With TrayForMin the minimised window goes on into the notification area, once the window
+// manager is done with the change.
+void MainWindow::FollowMinimize() {
+    if (isMinimized() && isVisible() && Settings::Instance().m_trayForMin != 0)
+        HideToTray();
 }
 
 void MainWindow::ShowFromTray() {
@@ -327,33 +357,29 @@ void MainWindow::ReRegisterBossKey(QChar letter) {
         m_hotKey->Register(kBossKeyId, letter);
 }
 
+// The boss key can always bring the windows back itself, so it hides them fully even where
+// there is no notification area.
 void MainWindow::OnBossKey(int id) {
     if (id != kBossKeyId || Settings::Instance().m_useOldKey == 0 || !m_tray)
         return;
-    if (!m_bossHidden) {
-        m_tray->HideAndRemove(*this);
-        m_bossHidden = true;
+    if (m_bossWindows.IsEmpty()) {
+        m_bossWindows.HideAll(*this);
+        m_tray->RemoveAfterHiding();
     } else {
-        m_tray->AddAndShow(*this);
-        m_bossHidden = false;
+        m_tray->Add();
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        m_bossWindows.ShowAll();
     }
 }
 
+// A minimise goes to the notification area or the task bar when the window state changes
+// (changeEvent), wherever it came from.
 void MainWindow::OnSysCommand(SysCommand command) {
-    switch (command) {
-    case kScMinimize:
-        if (Settings::Instance().m_trayForMin != 0)
-            HideToTray();
-        else
-            SkinnedDialog::OnSysCommand(command);
-        break;
-    case kScClose:
+    if (command == kScClose) {
         AskAndClose();
         return;
-    default:
-        SkinnedDialog::OnSysCommand(command);
-        break;
     }
+    SkinnedDialog::OnSysCommand(command);
     m_roomBox->update();
 }
 
@@ -364,7 +390,7 @@ void MainWindow::AskAndClose() {
         m_closeToTray = config.m_trayForExit != 0;
     } else {
         ExitPrompt prompt(this);
-        if (prompt.exec() != kIdOk)
+        if (RunModal(prompt) != kIdOk)
             return;
         m_closeToTray = prompt.TrayChosen();
         if (prompt.Remember()) {
@@ -419,15 +445,35 @@ bool MainWindow::event(QEvent* event) {
     return SkinnedDialog::event(event);
 }
 
-// Clicking into the room box empties it, so the hint and anything typed before go away.
+// Clicking or tabbing into the room box empties it, so the hint and anything typed before go
+// away. Focus that comes back from a context menu, the tray menu or another window keeps the
+// text, or a right click and Copy would copy nothing.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_roomBox && event->type() == QEvent::FocusIn) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &MainWindow::MaximiseOnceMapped, Qt::QueuedConnection);
+    } else if (watched == m_roomBox && event->type() == QEvent::FocusIn &&
+               IsEnteredByUser(static_cast<QFocusEvent*>(event)->reason())) {
         m_roomBox->clear();
         m_roomBox->update();
     } else if (watched == m_roomBox && event->type() == QEvent::FocusOut) {
         m_roomBox->update();
     }
     return SkinnedDialog::eventFilter(watched, event);
+}
+
+bool MainWindow::IsEnteredByUser(Qt::FocusReason reason) {
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        return true;
+    case Qt::MouseFocusReason:
+        // The press that moves the focus is under way: only the left button enters the box.
+        return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    default:
+        return false;
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -440,8 +486,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
 
 void MainWindow::changeEvent(QEvent* event) {
     SkinnedDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_initialised && m_tray)
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (m_initialised && m_tray)
         m_tray->UpdateMenu(windowState());
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (isMinimized() && !change->oldState().testFlag(Qt::WindowMinimized) && !m_hidingToTray)
+        QMetaObject::invokeMethod(this, &MainWindow::FollowMinimize, Qt::QueuedConnection);
 }
 
 void MainWindow::ReleaseResources() {

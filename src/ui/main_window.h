@@ -1,9 +1,8 @@
 #pragma once
 
 #include "skin/skinned_dialog.h"
+#include "ui/hidden_windows.h"
 #include "ui/settings_target.h"
-
-#include <QIcon>
 
 #include <memory>
 
@@ -49,7 +48,7 @@ public:
     TabHost* Tabs() const { return m_tabHost; }
     SimpleModeHint* Hint() const { return m_hint.get(); }
     TrayIcon* Tray() const { return m_tray.get(); }
-    bool IsBossHidden() const { return m_bossHidden; }
+    bool IsBossHidden() const { return !m_bossWindows.IsEmpty(); }
 
     void ApplyAlwaysOnTop(bool onTop) override;
     void ReRegisterBossKey(QChar letter) override;
@@ -76,9 +75,12 @@ private:
     void ArrangeContent();
     void AskAndClose();
     void CloseOrHide();
+    void FollowMinimize();
+    void MaximiseOnceMapped();
     void OpenNavigation(int index);
     void OpenSettings(QWidget* parent);
     void OnBossKey(int id);
+    static bool IsEnteredByUser(Qt::FocusReason reason);
     void ReleaseResources();
 
     ImageButton* m_navigation[6] = {};
@@ -91,12 +93,12 @@ private:
     FlatLineEdit* m_roomBox = nullptr;
     bool m_closeToTray = false;
     bool m_initialised = false;
-    bool m_bossHidden = false;
     bool m_simpleMode = false;
-    QIcon m_icon;
+    bool m_hidingToTray = false;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<GlobalHotKey> m_hotKey;
     TabHost* m_tabHost = nullptr;
     std::unique_ptr<SimpleModeHint> m_hint;
     std::unique_ptr<RoomSearch> m_roomSearch;
+    HiddenWindows m_bossWindows;
 };

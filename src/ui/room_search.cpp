@@ -12,35 +12,75 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QUrl>
+#include <QWaitCondition>
 
 #include <atomic>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
-// What the worker shares with the search object: where to post a result, and whether a
-// search still runs. The receiver is cleared when the search object goes away.
+// What the worker shares with the search object: where its results go, whether a search
+// still runs, and whether the worker is done. The search object and the receiver are cleared
+// when the search object goes away, and the results with them.
 struct RoomSearch::Mailbox {
     QMutex mutex;
+    QWaitCondition workerDone;
+    RoomSearch* owner = nullptr;
     QObject* receiver = nullptr;
     std::atomic<bool> running{false};
+    bool finished = true;
 
-    void Post(std::unique_ptr<NavigationRequest> request) {
+    void PostRoom(std::unique_ptr<NavigationRequest> request) {
         QMutexLocker lock(&mutex);
         if (receiver)
             QCoreApplication::postEvent(receiver, new OpenRequestEvent(std::move(request), 1));
+    }
+
+    void PostNotFound() {
+        QMutexLocker lock(&mutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, &RoomSearch::ShowNotFound, Qt::QueuedConnection);
+    }
+
+    void Close() {
+        QMutexLocker lock(&mutex);
+        owner = nullptr;
+        receiver = nullptr;
+    }
+
+    void Finish() {
+        QMutexLocker lock(&mutex);
+        finished = true;
+        workerDone.wakeAll();
+    }
+
+    bool WaitUntilFinished(std::chrono::milliseconds limit) {
+        QMutexLocker lock(&mutex);
+        const QDeadlineTimer deadline(limit);
+        while (!finished) {
+            if (!workerDone.wait(&mutex, deadline))
+                return finished;
+        }
+        return true;
     }
 };
 
 RoomSearch::RoomSearch(QObject* receiver, QObject* parent)
     : QObject(parent)
     , m_mailbox(std::make_shared<Mailbox>()) {
+    m_mailbox->owner = this;
     m_mailbox->receiver = receiver;
 }
 
+// A worker whose exchange outlasts its own time limit is left to end by itself; its result
+// goes nowhere.
 RoomSearch::~RoomSearch() {
-    QMutexLocker lock(&m_mailbox->mutex);
-    m_mailbox->receiver = nullptr;
+    m_mailbox->Close();
+    if (!m_worker.joinable())
+        return;
+    if (m_mailbox->WaitUntilFinished(ExchangeRequest().transferLimit))
+        m_worker.join();
+    else
+        m_worker.detach();
 }
 
 bool RoomSearch::IsRunning() const {
@@ -55,8 +95,12 @@ RoomSearch::Outcome RoomSearch::Start(const QString& roomText) {
     }
     if (m_mailbox->running.exchange(true))
         return Outcome::kBusy;
-    std::thread(&RoomSearch::SearchRoom, roomText, Settings::Instance().m_server, m_mailbox)
-        .detach();
+    // The last worker has nothing left to do but return.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_mailbox->finished = false;
+    m_worker =
+        std::thread(&RoomSearch::SearchRoom, roomText, Settings::Instance().m_server, m_mailbox);
     return Outcome::kStarted;
 }
 
@@ -93,9 +137,18 @@ void RoomSearch::SearchRoom(const QString& roomText, const QString& host,
     } else if (const auto address = RoomAddress(text)) {
         auto found = std::make_unique<NavigationRequest>();
         found->address = *address;
-        mailbox->Post(std::move(found));
+        mailbox->PostRoom(std::move(found));
     } else {
-        MsgBox(u"提示"_s, u"没有找到您要进入的房间"_s, MsgBoxFlags::kIconInformation);
+        // The search lasts until the box is answered.
+        mailbox->PostNotFound();
+        mailbox->Finish();
+        return;
     }
     mailbox->running = false;
+    mailbox->Finish();
+}
+
+void RoomSearch::ShowNotFound() {
+    ShowMsgBoxWithoutOwner(u"提示"_s, u"没有找到您要进入的房间"_s, MsgBoxFlags::kIconInformation,
+                           this, [this](int) { m_mailbox->running = false; });
 }

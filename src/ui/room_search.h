@@ -5,14 +5,16 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 // Asks the site's interface server which room a typed text names, on a worker thread, one
 // search at a time. A room found reaches the receiver as an open-request event (class code 1)
-// whose request it owns; a reply without a room shows a box that blocks no window; an empty
-// or failed reply is only logged.
+// whose request it owns; a reply without a room shows a box that blocks no window, and the
+// search lasts until the box is answered; an empty or failed reply is only logged.
 //
-// The worker never waits for this object: when it is destroyed first, a late result is
-// dropped instead of being posted.
+// Once this object is destroyed a search's result goes nowhere: no request, no box. The
+// destructor waits for the worker as long as an exchange may take, so that it does not
+// outlive what it writes to.
 class RoomSearch final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RoomSearch)
@@ -44,6 +46,8 @@ private:
 
     static void SearchRoom(const QString& roomText, const QString& host,
                            const std::shared_ptr<Mailbox>& mailbox);
+    void ShowNotFound();
 
     std::shared_ptr<Mailbox> m_mailbox;
+    std::thread m_worker;
 };

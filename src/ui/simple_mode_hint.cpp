@@ -1,6 +1,5 @@
 #include "ui/simple_mode_hint.h"
 
-#include <QKeyEvent>
 #include <QPainter>
 #include <QTimerEvent>
 
@@ -23,6 +22,8 @@ SimpleModeHint::SimpleModeHint(QWidget* parent, int hideAfterMs)
     , m_text(u"请按Esc键退出简约模式"_s)
     , m_font(HintFont())
     , m_hideAfterMs(hideAfterMs) {
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     if (parent != nullptr) {
         const QPoint centre = parent->mapToGlobal(parent->rect().center());
         move(centre - rect().center());
@@ -39,16 +40,6 @@ void SimpleModeHint::DrawContent(QPainter& painter) {
 void SimpleModeHint::showEvent(QShowEvent* event) {
     m_hideTimer.start(m_hideAfterMs, this);
     OverlayDialog::showEvent(event);
-    activateWindow();
-}
-
-void SimpleModeHint::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        emit EscapePressed();
-        return;
-    }
-    OverlayDialog::keyPressEvent(event);
 }
 
 void SimpleModeHint::timerEvent(QTimerEvent* event) {

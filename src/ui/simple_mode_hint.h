@@ -8,8 +8,8 @@
 
 // The hint that simple mode shows over the main window: "press Esc to leave simple mode" in
 // large red letters on the dark overlay. It fades out by itself a while after each show and
-// stays alive, hidden, until its owner deletes it. Esc pressed while it has the focus is
-// handed to the owner through EscapePressed() instead of closing the hint.
+// stays alive, hidden, until its owner deletes it. It never takes the focus or activation, so
+// the owner's keys (Esc, F5, F11) keep working while it shows.
 class SimpleModeHint final : public OverlayDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SimpleModeHint)
@@ -25,13 +25,9 @@ public:
 
     QString Text() const { return m_text; }
 
-signals:
-    void EscapePressed();
-
 protected:
     void DrawContent(QPainter& painter) override;
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:

@@ -156,7 +156,15 @@ void TabHost::ShowCurrentPage() {
     }
 }
 
-void TabHost::CloseTab(int index) {
+// A close names its button, never the place it had when clicked: a second close queued by
+// the same button finds it gone instead of closing the tab that slid into its place.
+void TabHost::CloseTab(const QWidget* button) {
+    const int index = int(m_tabBar.Buttons().indexOf(button));
+    if (button != nullptr && index >= 0)
+        CloseTabAt(index);
+}
+
+void TabHost::CloseTabAt(int index) {
     if (index < m_current || (index == m_current && index == m_pages.size() - 1))
         --m_current;
     if (index >= 0 && index < m_pages.size()) {
@@ -198,6 +206,10 @@ void TabHost::RunHallScript() {
     }
 }
 
+void TabHost::accept() {}
+
+void TabHost::reject() {}
+
 int TabHost::FindPage(const QWidget* page) const {
     for (int i = 0; i < m_pages.size(); ++i)
         if (m_pages.at(i) == page)
@@ -208,7 +220,7 @@ int TabHost::FindPage(const QWidget* page) const {
 bool TabHost::event(QEvent* event) {
     switch (int(event->type())) {
     case PrivateMessage::kCloseTab:
-        CloseTab(static_cast<TabButtonEvent*>(event)->Index());
+        CloseTab(static_cast<TabButtonEvent*>(event)->Button());
         return true;
     case PrivateMessage::kTabChildCommand:
     case PrivateMessage::kTabButtonCommand:

@@ -46,6 +46,11 @@ public:
     int RetiredCount() const { return int(m_retired.size()); }
     const TabBar& Bar() const { return m_tabBar; }
 
+public slots:
+    // Enter and Esc never end the tab host: it lives as long as the main window.
+    void accept() override;
+    void reject() override;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,7 +66,8 @@ private:
     void LayoutPages();
     void ShowCurrentPage();
     void SwitchTo(int index);
-    void CloseTab(int index);
+    void CloseTab(const QWidget* button);
+    void CloseTabAt(int index);
     void RunHallScript();
     void OnTabClicked(TabButton* button);
     TabPage* CurrentPage() const;

@@ -76,9 +76,13 @@ void TrayIcon::HideToTray(QWidget& window) {
         return;
     }
     window.hide();
+    SetHidingBalloon();
+    ShowBalloon();
+}
+
+void TrayIcon::SetHidingBalloon() {
     m_balloonTitle = kCompanyName;
     m_balloonText = ProgramName();
-    ShowBalloon();
 }
 
 void TrayIcon::ShowFromTray(QWidget& window) {
@@ -87,14 +91,9 @@ void TrayIcon::ShowFromTray(QWidget& window) {
     window.activateWindow();
 }
 
-void TrayIcon::HideAndRemove(QWidget& window) {
-    HideToTray(window);
+void TrayIcon::RemoveAfterHiding() {
+    SetHidingBalloon();
     Remove();
-}
-
-void TrayIcon::AddAndShow(QWidget& window) {
-    Add();
-    ShowFromTray(window);
 }
 
 void TrayIcon::UpdateMenu(Qt::WindowStates windowState) {

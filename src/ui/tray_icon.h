@@ -51,9 +51,9 @@ public:
     void HideToTray(QWidget& window);
     // Shows the window maximised and brings it forward.
     static void ShowFromTray(QWidget& window);
-    // The boss key's pair: away with window and icon, and back with both.
-    void HideAndRemove(QWidget& window);
-    void AddAndShow(QWidget& window);
+    // The boss key took the windows away: the icon goes too, keeping the balloon of a hiding,
+    // which shows again when Add() brings the icon back.
+    void RemoveAfterHiding();
 
     // Greys "最小化" while the window is minimised and "最大化" while it is maximised.
     void UpdateMenu(Qt::WindowStates windowState);
@@ -75,6 +75,7 @@ protected:
 private:
     void AddCommand(Command command, const QString& text);
     void ShowBalloon();
+    void SetHidingBalloon();
 
     QSystemTrayIcon m_icon;
     std::unique_ptr<QMenu> m_menu;

@@ -64,6 +64,19 @@ class Desktop:
         result = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
         return result.stdout.strip() if result.returncode == 0 else None
 
+    def window_state(self, window):
+        """The window manager's state of a window: "Normal", "Iconic" (minimised) or "Withdrawn"
+        (hidden; also when the window has no state at all)."""
+        result = subprocess.run(["xprop", "-id", window, "WM_STATE"], env=self.env,
+                                capture_output=True, text=True)
+        for line in result.stdout.splitlines():
+            if "window state:" in line:
+                return line.split(":", 1)[1].strip()
+        return "Withdrawn"
+
+    def active_window(self):
+        return self.xdotool("getactivewindow")
+
     def find_window(self, title, timeout=15.0):
         found = wait_until(lambda: self.xdotool("search", "--onlyvisible", "--name", f"^{title}$"), timeout)
         return found.split()[0] if found else None
@@ -116,6 +129,11 @@ class Installation:
         with open(Path(self.temp.name) / "stderr.txt", "ab") as errors:
             return subprocess.Popen([str(self.program / executable)], cwd="/", env=env,
                                     stdout=subprocess.DEVNULL, stderr=errors)
+
+    def stderr_bytes(self):
+        """What the program's runs wrote to their standard error."""
+        errors = Path(self.temp.name) / "stderr.txt"
+        return errors.read_bytes() if errors.exists() else b""
 
     def log_text(self):
         log = self.program / "Log.txt"

@@ -4,6 +4,8 @@ site, and what a user does with the login dialog and the main window."""
 import time
 import unittest
 
+from PIL import Image
+
 from demo_site import DemoSite, DEPLOYED_PORT
 from desktop import Desktop, Installation, wait_until
 
@@ -23,13 +25,21 @@ EXIT_PROMPT_OK = (219, 119)
 
 class DesktopScenario(unittest.TestCase):
     """A private desktop (with a notification area when `tray` is set) and a laid-out
-    installation; a demo site once `serve` starts one. Stops all of it afterwards."""
+    installation; a demo site once `serve` starts one. Stops all of it afterwards.
+
+    With `scale` the program runs with that many device pixels per pixel (QT_SCALE_FACTOR) on a
+    screen as many times larger, so that it sees the screen it sees at scale 1; places given
+    for scale 1 are scaled by `at`."""
 
     tray = False
+    scale = 1
 
     def setUp(self):
-        self.desktop = Desktop(tray=self.tray)
+        self.desktop = Desktop(width=round(1366 * self.scale), height=round(768 * self.scale),
+                               tray=self.tray)
         self.install = Installation()
+        if self.scale != 1:
+            self.install.env_overrides["QT_SCALE_FACTOR"] = str(self.scale)
         self.site = None
         self.processes = []
 
@@ -47,6 +57,10 @@ class DesktopScenario(unittest.TestCase):
         """Starts the demo site and points the installation's settings at it."""
         self.site = DemoSite(*switches)
         self.site.serve(self.install)
+
+    def at(self, place):
+        """A place given for scale 1, in the screen's pixels."""
+        return (round(place[0] * self.scale), round(place[1] * self.scale))
 
     def start(self, executable="Velora"):
         process = self.install.start(self.desktop, executable)
@@ -75,8 +89,29 @@ class SiteScenario(DesktopScenario):
         page = self.install.program / LOGIN_PAGE
         page.write_bytes(page.read_bytes().replace(DEPLOYED_PORT, f":{self.site.port}".encode()))
 
+    def change_settings(self, *replacements):
+        """Edits the installation's Velora.ini before a start: (old text, new text) pairs."""
+        settings = self.settings()
+        for old, new in replacements:
+            settings = settings.replace(old, new)
+        (self.install.program / "Velora.ini").write_text(settings, encoding="utf-8", newline="")
+
+    def shot(self, name):
+        """A screenshot into the scenario's folder, also returned as a picture."""
+        path = self.shots / f"{name}.png"
+        self.desktop.screenshot(path)
+        return Image.open(path).convert("RGB")
+
+    def click_at(self, place, button="1"):
+        """A click at a place of the screen given for scale 1."""
+        place = self.at(place)
+        self.desktop.xdotool("mousemove", str(place[0]), str(place[1]))
+        self.desktop.xdotool("click", button)
+
     # Input as a user gives it: through the window manager to the focused window.
     def click(self, window, place, button="1"):
+        """A click at a place of the window given for scale 1."""
+        place = self.at(place)
         self.desktop.xdotool("windowraise", window)
         self.desktop.xdotool("windowactivate", "--sync", window)
         self.desktop.xdotool("mousemove", "--window", window, str(place[0]), str(place[1]))

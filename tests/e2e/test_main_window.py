@@ -5,8 +5,6 @@ with the exit prompt's remembered answer."""
 import time
 import unittest
 
-from PIL import Image
-
 from desktop import BINARY_DIR
 from scenario import SiteScenario
 
@@ -38,20 +36,8 @@ class MainWindowTest(SiteScenario):
     def setUp(self):
         super().setUp()
         # The user's settings: minimise goes to the notification area, the boss key is on.
-        settings = self.settings()
-        for old, new in (("TrayForMin=0", "TrayForMin=1"), ("UseOldKey=0", "UseOldKey=1"),
-                         ("BossKey=Z", f"BossKey={BOSS_KEY}")):
-            settings = settings.replace(old, new)
-        (self.install.program / "Velora.ini").write_text(settings, encoding="utf-8", newline="")
-
-    def shot(self, name):
-        path = self.shots / f"{name}.png"
-        self.desktop.screenshot(path)
-        return Image.open(path).convert("RGB")
-
-    def click_at(self, place):
-        self.desktop.xdotool("mousemove", str(place[0]), str(place[1]))
-        self.desktop.xdotool("click", "1")
+        self.change_settings(("TrayForMin=0", "TrayForMin=1"), ("UseOldKey=0", "UseOldKey=1"),
+                             ("BossKey=Z", f"BossKey={BOSS_KEY}"))
 
     def enter_room(self, window, number):
         self.desktop.xdotool("windowactivate", "--sync", window)

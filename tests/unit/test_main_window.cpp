@@ -10,11 +10,16 @@
 #include "ui/tray_icon.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -34,14 +39,17 @@ private slots:
     void cleanup();
 
     void startsWithTheBarAndTheHallTab();
+    void isMaximisedFromBeforeItsFirstShow();
     void simpleModeHidesTheBarAndEscBringsItBack();
     void backAndForwardFollowTheTabHost_data();
     void backAndForwardFollowTheTabHost();
-    void clickingIntoTheRoomBoxEmptiesIt();
+    void roomBoxEmptiesOnlyWhenTheUserEntersIt_data();
+    void roomBoxEmptiesOnlyWhenTheUserEntersIt();
     void closeFollowsTheRememberedExitAnswer_data();
     void closeFollowsTheRememberedExitAnswer();
     void trayQuitEndsEvenWhenClosingHides();
-    void minimiseWithoutANotificationAreaStaysOnTheTaskBar();
+    void minimiseFollowsTrayForMinFromEverySource_data();
+    void minimiseFollowsTrayForMinFromEverySource();
     void alwaysOnTopStartsTopmostAndFollowsTheSetting();
 
 private:
@@ -83,6 +91,16 @@ void TestMainWindow::startsWithTheBarAndTheHallTab() {
              Control(*m_window, 1000)->geometry().bottom() + 1 + 8);
 }
 
+// The window system learns the state with the window, so no start shows it at its normal size.
+void TestMainWindow::isMaximisedFromBeforeItsFirstShow() {
+    MainWindow fresh;
+    QVERIFY(fresh.windowState().testFlag(Qt::WindowMaximized));
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QTRY_COMPARE(fresh.geometry(), fresh.screen()->availableGeometry());
+    QVERIFY(fresh.isMaximized());
+}
+
 void TestMainWindow::simpleModeHidesTheBarAndEscBringsItBack() {
     const QRect backPlace = Control(*m_window, 1044)->geometry();
     m_window->OnCommand(MainWindow::kEscapeKey);
@@ -94,7 +112,13 @@ void TestMainWindow::simpleModeHidesTheBarAndEscBringsItBack() {
         QVERIFY(!Control(*m_window, id)->isVisible());
     QCOMPARE(m_window->Tabs()->geometry().top(), 3);
     QCOMPARE(Control(*m_window, 1044)->geometry(), backPlace);
-    emit m_window->Hint()->EscapePressed();
+    // Back and forward stay where the bar put them, over the tab host, and take clicks there.
+    for (int id : {1044, 1045}) {
+        QWidget* button = Control(*m_window, id);
+        QVERIFY(button->isVisible());
+        QCOMPARE(m_window->Client()->childAt(button->geometry().center()), button);
+    }
+    m_window->OnCommand(MainWindow::kEscapeKey);
     QVERIFY(!m_window->IsSimpleMode());
     QVERIFY(m_window->Hint() == nullptr);
     QVERIFY(Control(*m_window, 1008)->isVisible());
@@ -119,16 +143,58 @@ void TestMainWindow::backAndForwardFollowTheTabHost() {
     QVERIFY(Control(*m_window, 1010)->isEnabled());
 }
 
-void TestMainWindow::clickingIntoTheRoomBoxEmptiesIt() {
+void TestMainWindow::roomBoxEmptiesOnlyWhenTheUserEntersIt_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("left click") << u"left click"_s << true;
+    QTest::newRow("Tab") << u"Tab"_s << true;
+    QTest::newRow("Shift+Tab") << u"Shift+Tab"_s << true;
+    QTest::newRow("right click, menu closed") << u"right click"_s << false;
+    QTest::newRow("back from another window") << u"other window"_s << false;
+}
+
+// Right click and Copy must find the number still there.
+void TestMainWindow::roomBoxEmptiesOnlyWhenTheUserEntersIt() {
+    QFETCH(QString, how);
+    QFETCH(bool, emptied);
     auto* box = qobject_cast<QLineEdit*>(Control(*m_window, 1008));
+    QWidget* search = Control(*m_window, 1009);
+    QWidget* refresh = Control(*m_window, 1010);
     m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     box->setFocus();
-    QTRY_VERIFY(box->text().isEmpty());
-    QTest::keyClicks(box, u"8123"_s);
-    QCOMPARE(box->text(), u"8123"_s);
-    Control(*m_window, 1000)->setFocus();
-    box->setFocus();
-    QTRY_VERIFY(box->text().isEmpty());
+    box->setText(u"8123"_s);
+
+    // Clicks come through the window, as the window system delivers them.
+    QWindow* window = m_window->windowHandle();
+    const QPoint inBox = box->mapTo(m_window.get(), box->rect().center());
+    if (how == u"left click") {
+        search->setFocus();
+        QTest::mouseClick(window, Qt::LeftButton, {}, inBox);
+    } else if (how == u"Tab") {
+        refresh->setFocus();
+        box->setFocus(Qt::TabFocusReason);
+    } else if (how == u"Shift+Tab") {
+        refresh->setFocus();
+        box->setFocus(Qt::BacktabFocusReason);
+    } else if (how == u"right click") {
+        search->setFocus();
+        // The context menu runs its own loop; it closes as a click elsewhere would close it.
+        QTimer::singleShot(200, box, [] {
+            if (QWidget* menu = QApplication::activePopupWidget())
+                menu->close();
+        });
+        QTest::mouseClick(window, Qt::RightButton, {}, inBox);
+    } else {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->text(), emptied ? QString() : u"8123"_s);
 }
 
 void TestMainWindow::closeFollowsTheRememberedExitAnswer_data() {
@@ -162,14 +228,36 @@ void TestMainWindow::trayQuitEndsEvenWhenClosingHides() {
     QVERIFY(!m_window->Tray()->IsAdded());
 }
 
-// Offscreen there is no notification area: hiding would strand the window.
-void TestMainWindow::minimiseWithoutANotificationAreaStaysOnTheTaskBar() {
+void TestMainWindow::minimiseFollowsTrayForMinFromEverySource_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("trayForMin");
+    for (const QString& source : {u"caption button"_s, u"window state"_s, u"tray menu"_s}) {
+        QTest::newRow(qPrintable(source + u", to the tray"_s)) << source << 1;
+        QTest::newRow(qPrintable(source + u", to the task bar"_s)) << source << 0;
+    }
+}
+
+// A minimise that the task bar or a window-manager key makes changes only the window state.
+// Offscreen there is no notification area, so minimise-to-tray stays on the task bar and says
+// so in the log: a hidden window could not be brought back.
+void TestMainWindow::minimiseFollowsTrayForMinFromEverySource() {
+    QFETCH(QString, source);
+    QFETCH(int, trayForMin);
     const LogCapture log;
-    Settings::Instance().m_trayForMin = 1;
-    m_window->SendSysCommand(SkinnedDialog::kScMinimize);
+    Settings::Instance().m_trayForMin = trayForMin;
+    if (source == u"caption button")
+        m_window->SendSysCommand(SkinnedDialog::kScMinimize);
+    else if (source == u"window state")
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+    else
+        m_window->Tray()->Menu()->findChild<QAction*>(u"32773"_s)->trigger();
     QTRY_VERIFY(m_window->isMinimized());
     QVERIFY(m_window->isVisible());
-    QCOMPARE(log.Lines(), QStringList{u"系统没有通知区域，窗口最小化到任务栏，不隐藏"_s});
+    QCoreApplication::sendPostedEvents();
+    const QStringList expected =
+        trayForMin != 0 ? QStringList{u"系统没有通知区域，窗口最小化到任务栏，不隐藏"_s}
+                        : QStringList();
+    QCOMPARE(log.Lines(), expected);
 }
 
 void TestMainWindow::alwaysOnTopStartsTopmostAndFollowsTheSetting() {

@@ -26,6 +26,7 @@ private slots:
     void hidingKeepsTheDialogRunningUntilDone();
     void aDialogEndingWhileShownReturnsAtOnce();
     void aModalDialogItOpenedStaysInFrontWhenItComesBack();
+    void aModalRunSurvivesHidingAndBlocksAgainWhenShown();
 };
 
 void TestModalRun::hidingKeepsTheDialogRunningUntilDone() {
@@ -67,6 +68,32 @@ void TestModalRun::aModalDialogItOpenedStaysInFrontWhenItComesBack() {
     QCOMPARE(RunUntilDone(window), 1);
     QVERIFY(opened != nullptr);
     QCOMPARE(inFront, opened);
+}
+
+// QDialog::exec() would end (Rejected) as soon as the boss key hides the dialog.
+void TestModalRun::aModalRunSurvivesHidingAndBlocksAgainWhenShown() {
+    QDialog window;
+    window.show();
+    QDialog settings(&window);
+    const QWidget* blockingWhileShown = nullptr;
+    const QWidget* blockingWhileHidden = &settings;
+    const QWidget* blockingWhenBack = nullptr;
+    QTimer::singleShot(0, &settings, [&] {
+        blockingWhileShown = QApplication::activeModalWidget();
+        settings.hide();
+        window.hide();
+        QTimer::singleShot(50, &settings, [&] {
+            blockingWhileHidden = QApplication::activeModalWidget();
+            window.show();
+            settings.show();
+            blockingWhenBack = QApplication::activeModalWidget();
+            settings.done(4);
+        });
+    });
+    QCOMPARE(RunModal(settings), 4);
+    QCOMPARE(blockingWhileShown, &settings);
+    QCOMPARE(blockingWhileHidden, nullptr);
+    QCOMPARE(blockingWhenBack, &settings);
 }
 
 VELORA_TEST_MAIN(TestModalRun)

@@ -4,16 +4,19 @@
 #include "core/settings.h"
 #include "local_http_server.h"
 #include "log_capture.h"
+#include "skin/message_box_dialog.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 #include "ui/room_search.h"
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QStringList>
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,16 @@ protected:
         return true;
     }
 };
+
+// The not-found box while it is open.
+QWidget* FindBox() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window->isVisible() && qobject_cast<MessageBoxDialog*>(window) != nullptr)
+            return window;
+    }
+    return nullptr;
+}
 
 const auto kRoomReply = QByteArrayLiteral(
     "<?xml version=\"1.0\" encoding=\"utf-8\"?><Root><Result><rid>8123</rid>"
@@ -60,7 +73,9 @@ private slots:
     void repliesWithoutARoom_data();
     void repliesWithoutARoom();
     void secondSearchWhileOneRunsIsIgnored();
-    void resultAfterTheSearchObjectIsGoneIsDropped();
+    void notFoundBoxBlocksNoWindowAndEndsTheSearch();
+    void quittingDuringASearchLeavesNothingBehind_data();
+    void quittingDuringASearchLeavesNothingBehind();
 
 private:
     void StartServer(int status, const QByteArray& body);
@@ -245,39 +260,73 @@ void TestRoomSearch::secondSearchWhileOneRunsIsIgnored() {
     WaitForIdle(search);
 }
 
-void TestRoomSearch::resultAfterTheSearchObjectIsGoneIsDropped() {
+void TestRoomSearch::notFoundBoxBlocksNoWindowAndEndsTheSearch() {
+    StartServer(200, QByteArray("<a><b/></a>"));
+    QWidget window;
+    window.show();
+    RequestSink sink;
+    RoomSearch search(&sink);
+    QCOMPARE(search.Start(u"8123"_s), RoomSearch::Outcome::kStarted);
+    QWidget* box = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(box = FindBox(), 20000);
+    QVERIFY(box->parentWidget() == nullptr);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    // A search typed while the answer is awaited is not made.
+    QVERIFY(search.IsRunning());
+    QCOMPARE(search.Start(u"9"_s), RoomSearch::Outcome::kBusy);
+    box->findChild<QPushButton*>(u"1066"_s)->click();
+    QTRY_VERIFY(!search.IsRunning());
+    QTRY_VERIFY(FindBox() == nullptr);
+    QCOMPARE(m_queries, QStringList{u"8123"_s});
+}
+
+void TestRoomSearch::quittingDuringASearchLeavesNothingBehind_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("logLines");
+    QTest::newRow("room found") << kRoomReply << QStringList();
+    QTest::newRow("no room") << QByteArray("<a><b/></a>") << QStringList();
+    QTest::newRow("empty reply") << QByteArray() << QStringList{u"查找房间,返回内容为空"_s};
+}
+
+// The window ends while the server still thinks: once the search object is gone nothing of the
+// search may reach the user, and the worker must not write to a log that is going away.
+void TestRoomSearch::quittingDuringASearchLeavesNothingBehind() {
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, logLines);
     std::mutex gateMutex;
     std::condition_variable gate;
     bool open = false;
-    bool answered = false;
     m_server->Routes().Get("/searchRoom.php",
                            [&](const httplib::Request&, httplib::Response& response) {
                                std::unique_lock lock(gateMutex);
                                gate.wait(lock, [&] { return open; });
-                               response.set_content(kRoomReply.toStdString(), "text/xml");
-                               answered = true;
+                               response.set_content(body.toStdString(), "text/xml");
                            });
     QVERIFY(m_server->Start());
     Settings::Instance().m_server = m_server->Host();
-
-    auto sink = std::make_unique<RequestSink>();
-    auto search = std::make_unique<RoomSearch>(sink.get());
+    const LogCapture log;
+    RequestSink sink;
+    auto search = std::make_unique<RoomSearch>(&sink);
     QCOMPARE(search->Start(u"1"_s), RoomSearch::Outcome::kStarted);
+
+    // The server answers a little after the window has begun to end.
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        {
+            std::lock_guard lock(gateMutex);
+            open = true;
+        }
+        gate.notify_all();
+    });
     search.reset();
-    sink.reset();
-    {
-        std::lock_guard lock(gateMutex);
-        open = true;
-    }
-    gate.notify_all();
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
-    // The worker posts nothing to the receiver it was given: a post to the deleted sink would
-    // crash the event loop here.
-    RequestSink other;
-    RoomSearch probe(&other);
-    QCOMPARE(probe.Start(u"2"_s), RoomSearch::Outcome::kStarted);
-    QTRY_COMPARE_WITH_TIMEOUT(other.addresses.size(), 1, 20000);
-    WaitForIdle(probe);
+    const QStringList linesAtTheEnd = log.Lines();
+    answer.join();
+    QTest::qWait(300);
+    QCOMPARE(linesAtTheEnd, logLines);
+    QCOMPARE(log.Lines(), logLines);
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+    QVERIFY(FindBox() == nullptr);
+    QVERIFY(sink.addresses.isEmpty());
 }
 
 VELORA_TEST_MAIN(TestRoomSearch)

@@ -4,7 +4,6 @@
 #include "ui/simple_mode_hint.h"
 
 #include <QPointer>
-#include <QSignalSpy>
 
 #include <algorithm>
 #include <memory>
@@ -32,7 +31,6 @@ private slots:
     void centredOnItsOwner();
     void drawsTheHintBelowTheTopEdge();
     void fadesAwayAfterEachShow();
-    void escapeGoesToTheOwner();
 
 private:
     std::unique_ptr<SkinFixture> m_skin;
@@ -97,20 +95,6 @@ void TestSimpleModeHint::fadesAwayAfterEachShow() {
         QVERIFY(hint);
     }
     delete hint.data();
-}
-
-void TestSimpleModeHint::escapeGoesToTheOwner() {
-    SimpleModeHint hint(m_owner.get());
-    QSignalSpy escapes(&hint, &SimpleModeHint::EscapePressed);
-    hint.show();
-
-    QTest::keyClick(&hint, Qt::Key_A);
-    QCOMPARE(escapes.size(), 0);
-    QTest::keyClick(&hint, Qt::Key_Escape);
-    QCOMPARE(escapes.size(), 1);
-    // The owner decides: the hint itself stays.
-    QVERIFY(hint.isVisible());
-    QCOMPARE(hint.result(), 0);
 }
 
 VELORA_TEST_MAIN(TestSimpleModeHint)

@@ -1,4 +1,5 @@
 #include "skin/drag_outline.h"
+#include "skin/program_icon.h"
 #include "skin/skinned_dialog.h"
 
 #include "gif_builder.h"
@@ -106,6 +107,7 @@ private slots:
     void initialisesOnceAndPlacesClient();
     void missingImagesDrawNothing();
     void iconAndTitle();
+    void theProgramIconIsBuiltIn();
     void childLivesInsideItsParent();
 
 private:
@@ -491,6 +493,28 @@ void TestSkinnedDialog::iconAndTitle() {
     }
     QVERIFY2(rightmostInk > textEnd - 30 && rightmostInk < textEnd,
              qPrintable(QString::number(rightmostInk)));
+}
+
+// No skin file is involved: the fixture's skin folder has no icon. A dialog without an owner
+// takes the application's icon.
+void TestSkinnedDialog::theProgramIconIsBuiltIn() {
+    const QIcon icon = ProgramIcon();
+    QList<int> sizes;
+    for (const QSize& size : icon.availableSizes())
+        sizes << size.width();
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, (QList<int>{16, 24, 32, 48, 64, 128, 256}));
+
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(icon);
+    SkinnedDlg ownerless{SkinnedDialog::Caption};
+    ownerless.show();
+    const QImage shot = Shot(ownerless);
+    QApplication::setWindowIcon(before);
+    const QImage expected = icon.pixmap(16, 16).toImage();
+    const QPoint middle = ownerless.IconRect().center();
+    QCOMPARE(shot.pixelColor(middle), expected.pixelColor(middle - ownerless.IconRect().topLeft()));
+    QVERIFY(shot.pixelColor(middle) != kCaptionLeft);
 }
 
 void TestSkinnedDialog::childLivesInsideItsParent() {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include <httplib.h>
 
@@ -64,6 +65,9 @@ private slots:
     void closingATabShowsTheRightNeighbour_data();
     void closingATabShowsTheRightNeighbour();
     void closedPagesAreRetiredAndDestroyedLater();
+    void aSecondCloseOfTheSameButtonIsIgnored();
+    void escAndTheDialogEndingsNeverEndTheTabHost_data();
+    void escAndTheDialogEndingsNeverEndTheTabHost();
     void titlesForPagesWhoseTabsAreGoneChangeNothing();
     void theHallMessageSwitchesToTheHall();
     void aMissingRequestIsLoggedAndChangesNothing();
@@ -229,9 +233,9 @@ void TestTabHost::closedPagesAreRetiredAndDestroyedLater() {
     QList<QPointer<TabPage>> watched;
     for (TabPage* room : rooms)
         watched << QPointer<TabPage>(room);
-    for (int k = 0; k < 3; ++k)
-        QCoreApplication::postEvent(host.Client(),
-                                    new TabButtonEvent(PrivateMessage::kCloseTab, nullptr, 1));
+    for (int k = 1; k <= 3; ++k)
+        QCoreApplication::postEvent(
+            host.Client(), new TabButtonEvent(PrivateMessage::kCloseTab, host.Bar().Button(k), 1));
     QTRY_COMPARE(host.Pages().size(), 1);
     // Retired pages wait hidden on a blank page.
     QCOMPARE(host.RetiredCount(), 3);
@@ -246,6 +250,48 @@ void TestTabHost::closedPagesAreRetiredAndDestroyedLater() {
     QVERIFY(watched.at(2).isNull());
 }
 
+// A double click on a close button queues two closes of the same tab: the tab that slides into
+// its place stays open.
+void TestTabHost::aSecondCloseOfTheSameButtonIsIgnored() {
+    TabHost& host = *m_window->host;
+    const QList<TabPage*> rooms = OpenRooms(3);
+    ImageButton* close = host.Bar().Button(1)->CloseButton();
+    close->click();
+    close->click();
+    QTRY_COMPARE(host.Pages().size(), 3);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(host.Pages(), (QList<TabPage*>{host.Pages().first(), rooms.at(1), rooms.at(2)}));
+    QCOMPARE(host.Bar().Buttons().size(), 3);
+
+    // A close from a button that never was in this bar changes nothing either.
+    TabButton stranger(nullptr);
+    QCoreApplication::postEvent(host.Client(),
+                                new TabButtonEvent(PrivateMessage::kCloseTab, &stranger, 1));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(host.Pages().size(), 3);
+}
+
+void TestTabHost::escAndTheDialogEndingsNeverEndTheTabHost_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << u"Esc"_s;
+    QTest::newRow("reject") << u"reject"_s;
+    QTest::newRow("accept") << u"accept"_s;
+}
+
+void TestTabHost::escAndTheDialogEndingsNeverEndTheTabHost() {
+    QFETCH(QString, how);
+    TabHost& host = *m_window->host;
+    QSignalSpy finished(&host, &QDialog::finished);
+    if (how == u"Esc")
+        QTest::keyClick(&host, Qt::Key_Escape);
+    else
+        QMetaObject::invokeMethod(&host, how.toLatin1().constData());
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(host.isVisible());
+    QVERIFY(host.Pages().first()->isVisible());
+    QCOMPARE(finished.size(), 0);
+}
+
 void TestTabHost::titlesForPagesWhoseTabsAreGoneChangeNothing() {
     TabHost& host = *m_window->host;
     const QList<TabPage*> rooms = OpenRooms(2);
@@ -253,8 +299,8 @@ void TestTabHost::titlesForPagesWhoseTabsAreGoneChangeNothing() {
         host.Client(),
         new PageTextEvent(PrivateMessage::kTabTitle, u"星光小屋（1001）"_s, rooms.at(0)));
     QTRY_COMPARE(host.Bar().Button(1)->Title(), u"星光小屋（1001）"_s);
-    QCoreApplication::postEvent(host.Client(),
-                                new TabButtonEvent(PrivateMessage::kCloseTab, nullptr, 1));
+    QCoreApplication::postEvent(
+        host.Client(), new TabButtonEvent(PrivateMessage::kCloseTab, host.Bar().Button(1), 1));
     QTRY_COMPARE(host.Pages().size(), 2);
     const QStringList titles = TabTitles(host);
     QCoreApplication::postEvent(

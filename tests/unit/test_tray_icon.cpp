@@ -163,12 +163,6 @@ void TestTrayIcon::withoutNotificationAreaHidingMinimises() {
     QVERIFY(log.Lines().constFirst().contains(u"任务栏"_s));
     // No balloon announces a hiding that did not happen.
     QVERIFY(m_tray->BalloonText().isEmpty());
-
-    // The boss key's hiding falls back the same way and takes the icon away.
-    m_tray->HideAndRemove(*m_window);
-    QVERIFY(m_window->isVisible());
-    QVERIFY(!m_tray->IsAdded());
-    QCOMPARE(log.Lines().size(), 2);
 }
 
 void TestTrayIcon::showFromTrayMaximises() {
@@ -178,18 +172,18 @@ void TestTrayIcon::showFromTrayMaximises() {
     QVERIFY(m_window->isMaximized());
 }
 
+// The boss key hides the windows itself; the icon goes with them and comes back announcing
+// the hiding once more.
 void TestTrayIcon::bossKeyPairRemovesAndAddsTheIcon() {
     m_tray->Add();
     m_tray->ShowStartBalloon();
-    m_tray->HideAndRemove(*m_window);
+    m_tray->RemoveAfterHiding();
     QVERIFY(!m_tray->IsAdded());
-
-    m_window->showNormal();
-    m_tray->AddAndShow(*m_window);
-    QVERIFY(m_tray->IsAdded());
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->isMaximized());
-    // Put back unchanged, so the last balloon shows again.
+
+    m_tray->Add();
+    QVERIFY(m_tray->IsAdded());
+    QCOMPARE(m_tray->BalloonTitle(), u"星幕科技"_s);
     QCOMPARE(m_tray->BalloonText(), u"星幕秀场"_s);
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Draws every image of Velora's skin folder.
+"""Draws every image of Velora's skin folder and the program's icon.
 
-    tools/skingen/skingen.py [output folder] [--sheet contact-sheet.png]
+    tools/skingen/skingen.py [output folder] [--icons icon folder] [--sheet contact-sheet.png]
 
-The output folder defaults to res/skin. Sizes and slice layouts are the ones the program
+The output folder defaults to res/skin, the icon folder (one PNG per icon size, built into the
+program) to res/icon. Sizes and slice layouts are the ones the program
 cuts the images by; the look is a calm blue and white one that matches the dialogs'
 background (225, 232, 238) and their grey 204 border. Needs Pillow (Debian: python3-pil)
 and the Noto CJK font (fonts-noto-cjk).
@@ -21,6 +22,9 @@ from gif_writer import Frame, write_gif  # noqa: E402
 
 # Everything is drawn this many times larger and scaled down, for smooth edges.
 S = 4
+# Device pixels per pixel of the pictures being drawn: 2 for the "@2x" twins that screens with
+# more device pixels than pixels take instead.
+scale = 1
 
 BACKGROUND = (225, 232, 238)
 BORDER = (204, 204, 204)
@@ -49,8 +53,9 @@ def layer(width, height):
 
 
 def shrink(image):
-    """Scales a drawing-scale layer down to its real size, alpha kept premultiplied."""
-    size = (image.width // S, image.height // S)
+    """Scales a drawing-scale layer down to its real size (times the output scale), alpha kept
+    premultiplied."""
+    size = (image.width * scale // S, image.height * scale // S)
     return image.convert("RGBa").resize(size, Image.BOX).convert("RGBA")
 
 
@@ -190,12 +195,11 @@ def caption_button_slice(glyph, look):
 
 def caption_button_strip(glyph):
     """58 by 19: normal at 0, an unused column at 19, hover at 20, pressed at 39."""
-    image = Image.new("RGBA", (58, 19))
-    for x in range(19, 20):
-        for y in range(19):
-            image.putpixel((x, y), rgba(caption_colour(y + 2)))
+    image = Image.new("RGBA", (58 * scale, 19 * scale))
+    for y in range(19 * scale):
+        image.paste(rgba(caption_colour(y // scale + 2)), (19 * scale, y, 20 * scale, y + 1))
     for left, look in ((0, "normal"), (20, "hover"), (39, "pressed")):
-        image.alpha_composite(caption_button_slice(glyph, look), (left, 0))
+        image.alpha_composite(caption_button_slice(glyph, look), (left * scale, 0))
     return image.convert("RGB")
 
 
@@ -533,6 +537,25 @@ def application_icon(size=256):
 
 def skin_images():
     """Every picture of the skin folder, by file name."""
+    return dict(sliced_images(), **{
+        "HelpBackGround.png": help_background(),
+        "velora.png": application_icon(),
+    })
+
+
+def twin_images():
+    """The "@2x" twins of the pictures the program cuts into slices, by file name."""
+    global scale
+    scale = 2
+    try:
+        return {name.replace(".png", "@2x.png"): image
+                for name, image in sliced_images().items()}
+    finally:
+        scale = 1
+
+
+def sliced_images():
+    """The button and caption-button strips, by file name."""
     return {
         "minbtn.png": caption_button_strip("min"),
         "maxbtn.png": caption_button_strip("max"),
@@ -554,8 +577,6 @@ def skin_images():
         "btnApply.png": dialog_button("应用", disabled_slice=True),
         "btnOK.png": dialog_button("确定", primary=True),
         "btnCancel.png": dialog_button("取消"),
-        "HelpBackGround.png": help_background(),
-        "velora.png": application_icon(),
     }
 
 
@@ -568,14 +589,23 @@ def caption_gif():
                      [Frame(0, 0, image.width, image.height, indices, delay=0, disposal=0)])
 
 
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def write_icons(folder):
+    """The program's icon drawn at each size, as velora_<size>.png."""
+    os.makedirs(folder, exist_ok=True)
+    for size in ICON_SIZES:
+        application_icon(size).save(os.path.join(folder, f"velora_{size}.png"), optimize=True)
+
+
 def write_skin(folder):
     os.makedirs(folder, exist_ok=True)
     images = skin_images()
-    for name, image in images.items():
+    for name, image in dict(images, **twin_images()).items():
         image.save(os.path.join(folder, name), optimize=True)
     images["velora.png"].save(os.path.join(folder, "velora.ico"),
-                              sizes=[(16, 16), (24, 24), (32, 32), (48, 48), (64, 64),
-                                     (128, 128), (256, 256)])
+                              sizes=[(size, size) for size in ICON_SIZES])
     with open(os.path.join(folder, "head_bg.gif"), "wb") as out:
         out.write(caption_gif())
     with open(os.path.join(folder, "Wait.gif"), "wb") as out:
@@ -584,7 +614,8 @@ def write_skin(folder):
 
 def contact_sheet(folder, path):
     """Every picture at twice its size on the dialogs' background, with its name."""
-    names = sorted(n for n in os.listdir(folder) if n.endswith((".png", ".gif")))
+    names = sorted(n for n in os.listdir(folder)
+                   if n.endswith((".png", ".gif")) and "@2x" not in n)
     label_font = ImageFont.truetype(CJK_FONT, 13, index=SIMPLIFIED_CHINESE)
     rows = []
     for name in names:
@@ -615,9 +646,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder", nargs="?",
                         default=os.path.join(here, "..", "..", "res", "skin"))
+    parser.add_argument("--icons", default=os.path.join(here, "..", "..", "res", "icon"),
+                        help="where the icon's sizes go")
     parser.add_argument("--sheet", help="also write a contact sheet of every picture")
     arguments = parser.parse_args()
     write_skin(arguments.folder)
+    write_icons(arguments.icons)
     if arguments.sheet:
         contact_sheet(arguments.folder, arguments.sheet)
 

@@ -5,6 +5,7 @@
 #include "skin/flat_line_edit.h"
 #include "skin/image_button.h"
 #include "skin/message_box_dialog.h"
+#include "skin/program_icon.h"
 #include "skin/skinned_dialog.h"
 #include "skin/transparent_text.h"
 #include "ui/exit_prompt.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -209,7 +209,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no skin images in ../Skin; using stand-ins\n");
         standIns = MakeStandInTree();
     }
-    QApplication::setWindowIcon(QIcon(u"../Skin/velora.png"_s));
+    QApplication::setWindowIcon(ProgramIcon());
     ShootMessageBoxes(folder);
     ShootExitPrompt(folder);
     ShootFrame(folder);
