@@ -18,9 +18,10 @@ and is asked for rooms through its room box. Chromium opens the hall as an app w
 rooms open as tabs of a second window through its DevTools endpoint (PUT /json/new): one
 request on loopback, no new process to start.
 
-Both programs draw in software and run unsandboxed: Velora with QTWEBENGINE_CHROMIUM_FLAGS
-"--no-sandbox --disable-gpu" (as the scenario tests start it), Chromium with the same two
-switches on its command line. Chromium's other switches keep it from first-run chores,
+Both programs draw in software: Velora with QTWEBENGINE_CHROMIUM_FLAGS "--disable-gpu" (as the
+scenario tests start it), Chromium with the same switch on its command line. Both keep their
+sandbox unless run as root: Velora then switches its own off, Chromium is given --no-sandbox.
+Chromium's other switches keep it from first-run chores,
 background downloads, the keyring and the infobar about --no-sandbox (--test-type), which
 would push the page down; its preferences turn off the translation bubble over the page.
 """
@@ -63,7 +64,7 @@ LOOK_WIDTH, LOOK_ROWS = 480, 150
 LOOK_DIFFERENCE = 48
 # Renderings of one page match to the pixel; one room's title differs from another's in hundreds.
 LOOK_MISMATCHES = 30
-CHROMIUM_SWITCHES = ["--no-sandbox", "--disable-gpu", "--no-first-run", "--start-maximized",
+CHROMIUM_SWITCHES = ["--disable-gpu", "--no-first-run", "--start-maximized",
                      "--no-default-browser-check", "--test-type", "--password-store=basic",
                      "--disable-component-update", "--disable-background-networking",
                      "--remote-debugging-port=0"]
@@ -313,7 +314,8 @@ class Bench(SiteScenario):
         env = dict(self.desktop.env, **self.install.env_overrides)
         process = subprocess.Popen(
             ["chromium", f"--app=http://localhost:{self.site.port}/",
-             f"--user-data-dir={self.chromium_profile}", *CHROMIUM_SWITCHES],
+             f"--user-data-dir={self.chromium_profile}", *CHROMIUM_SWITCHES,
+             *(["--no-sandbox"] if os.geteuid() == 0 else [])],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(process)
         return process

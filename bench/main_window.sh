@@ -10,8 +10,9 @@
 # "Painted" is read from the screen's pixels, a few small rectangles over XCB every 30 ms: the
 # hall once the site's purple header band spans the width, a room once the band's left end and
 # the room's title card match that room's settled look from a warm-up pass (details in
-# bench/main_window.py). Both programs draw in software and run unsandboxed (--disable-gpu
-# --no-sandbox: QTWEBENGINE_CHROMIUM_FLAGS for Velora, the command line for Chromium).
+# bench/main_window.py). Both programs draw in software (--disable-gpu: QTWEBENGINE_CHROMIUM_FLAGS
+# for Velora, the command line for Chromium) and keep their sandbox unless run as root, where
+# Velora switches its own off and Chromium is given --no-sandbox.
 # Prints every run, the medians and their ratios; screenshots of the six pages and the rooms'
 # looks go to <build>/bench/main_window/.
 # Uses the build in $VELORA_BUILD_DIR (default build/), best a RelWithDebInfo or Release one;

@@ -117,7 +117,7 @@ class Installation:
             "XDG_DATA_HOME": str(self.home / ".local/share"),
             "XDG_CACHE_HOME": str(self.home / ".cache"),
             "XDG_RUNTIME_DIR": str(base / "runtime"),
-            "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox --disable-gpu",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu",
             # No session bus: a credential store of the machine running the tests must not
             # answer (or open its password prompt on this desktop).
             "DBUS_SESSION_BUS_ADDRESS": f"unix:path={base / 'no-session-bus'}",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/engine_sandbox.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,10 +23,12 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Like QTEST_MAIN, but isolates the environment before Qt reads any of it.
+// Like QTEST_MAIN, but isolates the environment before Qt reads any of it, and sets the engine
+// up for this user as the program does.
 #define VELORA_TEST_MAIN(TestObject)                                                               \
     int main(int argc, char* argv[]) {                                                             \
         TestEnvironment environment;                                                               \
+        SwitchOffEngineSandboxForSuperUser();                                                      \
         QApplication app(argc, argv);                                                              \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
         TestObject test;                                                                           \

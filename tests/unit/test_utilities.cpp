@@ -1,12 +1,19 @@
+#include "core/engine_sandbox.h"
 #include "core/utilities.h"
+#include "log_capture.h"
 #include "platform/autostart.h"
+#include "platform/super_user.h"
 #include "test_environment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +38,10 @@ QString EntryPath() {
     return AutostartFolder() + u"/QnVelora.desktop"_s;
 }
 
+constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// The user "nobody".
+constexpr uid_t kOrdinaryUser = 65534;
+
 } // namespace
 
 class TestUtilities final : public QObject {
@@ -49,6 +60,9 @@ private slots:
     void setAutoRunFailsSilently();
     void desktopExecValue_data();
     void desktopExecValue();
+    void engineSandbox_data();
+    void engineSandbox();
+    void engineSandboxStaysOnForOrdinaryUsers();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -208,4 +222,50 @@ void TestUtilities::desktopExecValue() {
 }
 
 VELORA_TEST_MAIN(TestUtilities)
+void TestUtilities::engineSandbox_data() {
+    QTest::addColumn<QByteArray>("flags");
+    // What the engine starts with when the process runs as root.
+    QTest::addColumn<QByteArray>("rootFlags");
+
+    QTest::newRow("no flags") << QByteArray() << QByteArray("--no-sandbox");
+    QTest::newRow("other flags") << QByteArray("--disable-gpu")
+                                 << QByteArray("--disable-gpu --no-sandbox");
+    QTest::newRow("already off") << QByteArray("--no-sandbox --disable-gpu")
+                                 << QByteArray("--no-sandbox --disable-gpu");
+}
+
+void TestUtilities::engineSandbox() {
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, rootFlags);
+    const QByteArray saved = qgetenv(kEngineFlags);
+    const auto restore = qScopeGuard([&saved] { qputenv(kEngineFlags, saved); });
+    qputenv(kEngineFlags, flags);
+    LogCapture log;
+
+    SwitchOffEngineSandboxForSuperUser();
+
+    const bool root = Platform::RunsAsSuperUser();
+    QCOMPARE(qgetenv(kEngineFlags), root ? rootFlags : flags);
+    QCOMPARE(log.Lines(),
+             root ? QStringList{u"以root身份运行，已关闭浏览器沙箱"_s} : QStringList());
+}
+
+void TestUtilities::engineSandboxStaysOnForOrdinaryUsers() {
+    if (!Platform::RunsAsSuperUser())
+        QSKIP("runs as an ordinary user already: engineSandbox covers it");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        qputenv(kEngineFlags, "--disable-gpu");
+        if (::setgid(kOrdinaryUser) != 0 || ::setuid(kOrdinaryUser) != 0)
+            ::_exit(2);
+        SwitchOffEngineSandboxForSuperUser();
+        ::_exit(qgetenv(kEngineFlags) == "--disable-gpu" ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
 #include "test_utilities.moc"
