@@ -445,9 +445,6 @@ bool MainWindow::event(QEvent* event) {
     return SkinnedDialog::event(event);
 }
 
-// Clicking or tabbing into the room box empties it, so the hint and anything typed before go
-// away. Focus that comes back from a context menu, the tray menu or another window keeps the
-// text, or a right click and Copy would copy nothing.
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
@@ -455,6 +452,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(this, &MainWindow::MaximiseOnceMapped, Qt::QueuedConnection);
     } else if (watched == m_roomBox && event->type() == QEvent::FocusIn &&
                IsEnteredByUser(static_cast<QFocusEvent*>(event)->reason())) {
+        // Entering the room box empties it, so the hint and anything typed before go away.
         m_roomBox->clear();
         m_roomBox->update();
     } else if (watched == m_roomBox && event->type() == QEvent::FocusOut) {
@@ -463,6 +461,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return SkinnedDialog::eventFilter(watched, event);
 }
 
+// A left click or Tab enters the room box. Focus that comes back from a context menu, the
+// tray menu or another window does not, or a right click and Copy would copy nothing.
 bool MainWindow::IsEnteredByUser(Qt::FocusReason reason) {
     switch (reason) {
     case Qt::TabFocusReason:

@@ -74,6 +74,12 @@ class Desktop:
                 return line.split(":", 1)[1].strip()
         return "Withdrawn"
 
+    def has_icon(self, window):
+        """Whether the window tells the window manager an icon (_NET_WM_ICON)."""
+        result = subprocess.run(["xprop", "-id", window, "-notype", "_NET_WM_ICON"],
+                                env=self.env, capture_output=True, text=True)
+        return result.returncode == 0 and "=" in result.stdout
+
     def active_window(self):
         return self.xdotool("getactivewindow")
 

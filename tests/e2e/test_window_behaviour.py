@@ -44,9 +44,14 @@ class WithNotificationAreaTest(WindowScenario):
     settings_changes = (("TrayForMin=0", "TrayForMin=1"),)
 
     def test_simple_mode_keys_minimise_and_the_boss_key_with_a_dialog_open(self):
+        # The icon is part of the program: windows without an owner have it too, and no file
+        # of the skin folder is needed for it.
+        (self.install.root / "Skin" / "velora.png").unlink()
         process = self.start()
+        self.assertTrue(self.desktop.has_icon(self.login_dialog()), "the login dialog has no icon")
         self.enter_login("demo", "demo123")
         window = self.main_window()
+        self.assertTrue(self.desktop.has_icon(window), "the main window has no icon")
         room_box_colour = self.shot("01-started").getpixel(ROOM_BOX)
 
         # The hint of simple mode takes neither focus nor activation: F5 and Esc work at once.
