@@ -4,6 +4,7 @@
 #include "net/http_response_parser.h"
 
 #include <QEventLoop>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -22,6 +23,8 @@ constexpr qint64 kReadSize = 64 * 1024;
 constexpr qint64 kReadAhead = 256 * 1024;
 constexpr qsizetype kMaxErrorText = 63;
 constexpr int kStatusOk = 200;
+constexpr int kHttpPort = 80;
+constexpr int kHttpsPort = 443;
 
 struct HeaderLine {
     QByteArray name;
@@ -31,7 +34,8 @@ struct HeaderLine {
 // Where an exchange goes: the host and port to connect to, and the request target.
 struct Endpoint {
     QString host;
-    int port = 80;
+    int port = kHttpPort;
+    bool secure = false;
     QByteArray target;
 };
 
@@ -66,9 +70,10 @@ QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const QByteAr
 
 // host[:port] and the object path; none when the host part is not a plain host name with an
 // optional port.
-std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& objectPath) {
+std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& objectPath,
+                                   bool secure) {
     QString host = hostAndPort;
-    int port = 80;
+    int port = secure ? kHttpsPort : kHttpPort;
     const qsizetype colon = host.lastIndexOf(u':');
     if (colon >= 0) {
         bool numeric = false;
@@ -78,7 +83,7 @@ std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& ob
         host.truncate(colon);
     }
     QUrl url;
-    url.setScheme(u"http"_s);
+    url.setScheme(secure ? u"https"_s : u"http"_s);
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
     const qsizetype query = objectPath.indexOf(u'?');
@@ -88,7 +93,7 @@ std::optional<Endpoint> EndpointOf(const QString& hostAndPort, const QString& ob
     if (host.isEmpty() || !url.isValid())
         return std::nullopt;
     return Endpoint{
-        url.host(), port,
+        url.host(), port, secure,
         url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)};
 }
 
@@ -164,10 +169,15 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     QObject context;
     QObject::connect(&m_limit, &QTimer::timeout, &context,
                      [this] { Fail(u"The operation timed out"_s); });
-    QObject::connect(&socket, &QTcpSocket::connected, &context, [this] {
+    const auto send = [this] {
         m_limit.start();
         m_socket->write(m_head);
-    });
+    };
+    // Over TLS the request waits for the handshake, not just the connection.
+    if (auto* tls = qobject_cast<QSslSocket*>(&socket))
+        QObject::connect(tls, &QSslSocket::encrypted, &context, send);
+    else
+        QObject::connect(&socket, &QTcpSocket::connected, &context, send);
     QObject::connect(&socket, &QTcpSocket::bytesWritten, &context, [this] { m_limit.start(); });
     QObject::connect(&socket, &QTcpSocket::readyRead, &context, [this] { OnReadyRead(); });
     QObject::connect(&socket, &QTcpSocket::errorOccurred, &context, [this] { OnSocketError(); });
@@ -175,6 +185,8 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     m_limit.start();
     if (reused)
         socket.write(m_head);
+    else if (auto* tls = qobject_cast<QSslSocket*>(&socket))
+        tls->connectToHostEncrypted(m_endpoint.host, static_cast<quint16>(m_endpoint.port));
     else
         socket.connectToHost(m_endpoint.host, static_cast<quint16>(m_endpoint.port));
     if (!m_ended)
@@ -318,18 +330,21 @@ ExchangeSession::ExchangeSession(Connection connection)
 ExchangeSession::~ExchangeSession() = default;
 
 ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
-    const std::optional<Endpoint> endpoint = EndpointOf(request.host, request.objectPath);
+    const std::optional<Endpoint> endpoint =
+        EndpointOf(request.host, request.objectPath, request.secure);
     if (!endpoint)
         return {};
     std::unique_ptr<QTcpSocket> socket;
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState &&
-        m_socketHost == endpoint->host && m_socketPort == endpoint->port)
+        m_socketHost == endpoint->host && m_socketPort == endpoint->port &&
+        m_socketSecure == endpoint->secure)
         socket = std::move(m_socket);
     m_socket.reset();
     for (;;) {
         const bool reused = socket != nullptr;
         if (!reused) {
-            socket = std::make_unique<QTcpSocket>();
+            socket =
+                endpoint->secure ? std::make_unique<QSslSocket>() : std::make_unique<QTcpSocket>();
             socket->setObjectName(AgentName(request.kind));
             socket->setReadBufferSize(kReadAhead);
         }
@@ -343,6 +358,7 @@ ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
             m_socket = std::move(socket);
             m_socketHost = endpoint->host;
             m_socketPort = endpoint->port;
+            m_socketSecure = endpoint->secure;
         } else {
             socket->abort();
         }

@@ -35,4 +35,5 @@ private:
     std::unique_ptr<QTcpSocket> m_socket;
     QString m_socketHost;
     int m_socketPort = 0;
+    bool m_socketSecure = false;
 };
