@@ -3,6 +3,7 @@
 #include "app/configuration_loader.h"
 #include "browser/browser_profile.h"
 #include "core/app_paths.h"
+#include "core/engine_sandbox.h"
 #include "core/keychain_credential_store.h"
 #include "core/log.h"
 #include "core/program_texts.h"
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QWidget>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -136,17 +139,18 @@ void Application::LogOutStaleLogin() {
 
 // Pages keep their cookies, cache and everything else in the program's private folder.
 void Application::OpenBrowserProfile() {
+    SwitchOffEngineSandboxForSuperUser();
     m_browserProfile =
         std::make_unique<BrowserProfile>(AppPaths::InstallRoot(), m_cookieStore.get());
 }
 
 void Application::ShowLoginDialog() {
-    LoginDialog dialog;
-    if (dialog.DoModal() == LoginDialog::kIdCancel) {
+    const std::optional<int> loginKind = LoginDialog::Run();
+    if (!loginKind) {
         WriteLine(u"关闭登录窗口"_s);
         return;
     }
-    SetLoginState(dialog.LoginResult());
+    SetLoginState(*loginKind);
     ShowMainWindow();
 }
 

@@ -5,7 +5,6 @@
 #include "core/log.h"
 #include "net/http_exchange.h"
 #include "net/http_status_text.h"
-#include "net/url_parts.h"
 
 #include <QCoreApplication>
 #include <QTcpSocket>
@@ -13,6 +12,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +34,28 @@ bool IsReachable(const QString& address, QString& error) {
         return true;
     error = socket.errorString();
     return false;
+}
+
+// What the check asks of the server: the address's own host, port and path with its query,
+// over TLS for an https address; the root of a site is asked for as "/". None for an address
+// that is not http or https.
+std::optional<ExchangeRequest> CheckRequest(const QString& address) {
+    const QUrl url(address);
+    const bool secure = url.scheme() == u"https"_s;
+    if ((!secure && url.scheme() != u"http"_s) || url.host().isEmpty())
+        return std::nullopt;
+    ExchangeRequest request;
+    request.kind = ExchangeKind::NetCheck;
+    request.secure = secure;
+    const QString host = url.host(QUrl::FullyEncoded);
+    request.host = (url.port() < 0 ? host : u"%1:%2"_s.arg(host).arg(url.port())).toLower();
+    QString object = url.path(QUrl::FullyEncoded).mid(1);
+    if (url.hasQuery())
+        object += u'?' + url.query(QUrl::FullyEncoded);
+    request.objectPath = object.toLower();
+    request.referrer = address;
+    request.body = ExchangeRequest::Body::Ignore;
+    return request;
 }
 
 } // namespace
@@ -125,19 +147,13 @@ bool NetworkCheck::Attempt(State& state, const QString& address) {
         state.Post(new NetworkCheckEvent(NetworkCheckEvent::Kind::kRetry));
         return false;
     }
-    const UrlParts parts(address);
-    if (parts.GetHost().isEmpty() || parts.GetPath().isEmpty()) {
-        // Nothing more to ask of the server.
+    const std::optional<ExchangeRequest> request = CheckRequest(address);
+    if (!request) {
+        // Nothing the check can ask of the server; the page's reload budget bounds this.
         state.Post(new QEvent(PrivateMessage::kReload));
         return true;
     }
-    ExchangeRequest request;
-    request.kind = ExchangeKind::NetCheck;
-    request.host = parts.GetHost().toLower();
-    request.objectPath = parts.GetPath().toLower();
-    request.referrer = address;
-    request.body = ExchangeRequest::Body::Ignore;
-    const ExchangeReply reply = RunExchange(request);
+    const ExchangeReply reply = RunExchange(*request);
     if (reply.status == 200) {
         state.Post(new QEvent(PrivateMessage::kReload));
         return true;

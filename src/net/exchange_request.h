@@ -22,8 +22,10 @@ struct ExchangeRequest {
     };
 
     ExchangeKind kind = ExchangeKind::UpdateCheck;
-    // Host name with an optional ":port" (80 when absent).
+    // Host name with an optional ":port" (80 when absent, 443 over TLS).
     QString host;
+    // Over TLS (an https address); certificate errors fail the exchange.
+    bool secure = false;
     // Everything after the host's "/", query included.
     QString objectPath;
     QString referrer;

@@ -136,11 +136,12 @@ std::optional<ExchangeHop> HopTo(QUrl url) {
     return hop;
 }
 
-// The first hop: host[:port] and the object path of the request, over http; none when the
+// The first hop: host[:port] and the object path of the request, over http (https for a
+// secure request); none when the
 // host part is not a plain host name with an optional port.
 std::optional<ExchangeHop> FirstHop(const ExchangeRequest& request) {
     QString host = request.host;
-    int port = 80;
+    int port = request.secure ? 443 : 80;
     const qsizetype colon = host.lastIndexOf(u':');
     if (colon >= 0) {
         bool numeric = false;
@@ -150,7 +151,7 @@ std::optional<ExchangeHop> FirstHop(const ExchangeRequest& request) {
         host.truncate(colon);
     }
     QUrl url;
-    url.setScheme(u"http"_s);
+    url.setScheme(request.secure ? u"https"_s : u"http"_s);
     url.setHost(host, QUrl::StrictMode);
     url.setPort(port);
     const qsizetype query = request.objectPath.indexOf(u'?');

@@ -118,6 +118,13 @@ int LoginDialog::DoModal() {
     return RunUntilDone(*this);
 }
 
+std::optional<int> LoginDialog::Run() {
+    LoginDialog dialog;
+    if (dialog.DoModal() == kIdCancel)
+        return std::nullopt;
+    return dialog.LoginResult();
+}
+
 void LoginDialog::done(int result) {
     m_ended = true;
     m_timeoutTimer.stop();

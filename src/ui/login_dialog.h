@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class LoginProgressStrip;
 class ElementClick;
@@ -45,6 +46,11 @@ public:
     int DoModal();
 
     int LoginResult() const { return m_loginKind; }
+
+    // Shows a login dialog modally and destroys it with its page once it ends, so that nothing
+    // of the login page (after a guest login, the whole hall) runs on behind the main window.
+    // The login kind after a login; none when the dialog was cancelled.
+    static std::optional<int> Run();
 
     // The failure message a loginerr address carries: everything after the first "=" that
     // follows the first "msg" (not at the very start), percent-decoded as UTF-8; empty when

@@ -100,6 +100,13 @@ TabPage::TabPage()
     m_retryLabel->setGeometry(DialogRect(kRetryLabelRect));
     m_retryLabel->setText(u"重试"_s);
     connect(m_retryLabel, &TransparentText::clicked, this, &TabPage::Retry);
+    m_pendingReload.setSingleShot(true);
+    connect(&m_pendingReload, &QTimer::timeout, this, &TabPage::Reload);
+    // A page that has loaded ends its failure; the next one has a budget of its own.
+    connect(Page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            m_checkReloads.Reset();
+    });
 
     using Binding = ElementEventTable::Binding;
     Events().BindClick(Binding::kTag, u"a"_s,
@@ -144,6 +151,7 @@ void TabPage::accept() {}
 void TabPage::reject() {}
 
 void TabPage::StartNavigation(const QString& address) {
+    m_checkReloads.Reset();
     PurgeFlashCache();
     m_navigationCount = 0;
     m_tabAddress = address;
@@ -402,6 +410,7 @@ void TabPage::LayOutPanel() {
 }
 
 void TabPage::ShowPanel(const QString& text) {
+    m_pendingReload.stop();
     EnterErrorMode(text);
     if (m_waitPicture->IsGif())
         m_waitPicture->ResumePlayback();
@@ -430,6 +439,7 @@ void TabPage::HidePanel() {
 }
 
 void TabPage::Retry() {
+    m_checkReloads.Reset();
     ShowPanel(QString());
 }
 
@@ -437,6 +447,18 @@ void TabPage::Reload() {
     // A page that has moved on since the check began stays where it is.
     if (!m_errorMode)
         return;
+    const ReloadBudget::Clock::time_point now = ReloadBudget::Clock::now();
+    const std::optional<ReloadBudget::Clock::time_point> slot = m_checkReloads.NextSlot(now);
+    if (!slot) {
+        // Spent: the panel waits for the user's retry.
+        m_retryLabel->show();
+        return;
+    }
+    if (*slot > now) {
+        m_pendingReload.start(std::chrono::ceil<std::chrono::milliseconds>(*slot - now));
+        return;
+    }
+    m_checkReloads.Take(now);
     Navigate(m_retryAddress);
     HidePanel();
 }

@@ -4,6 +4,7 @@
 #include "browser/reload_budget.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -87,6 +88,8 @@ private:
     void EnterErrorMode(const QString& text);
     void HidePanel();
     void Retry();
+    // The check found the address back: reloads it when the page's budget allows, later when
+    // the last reload was too recent.
     void Reload();
     void CheckReported(const NetworkCheckEvent& report);
 
@@ -107,5 +110,10 @@ private:
     bool m_errorMode = false;
     bool m_backPossible = false;
     bool m_forwardPossible = false;
-    ReloadBudget m_crashReloads;
+    // A renderer that keeps dying is not restarted for ever.
+    ReloadBudget m_crashReloads{2, std::chrono::minutes(1)};
+    // Reloads after a check, per failure: a page whose server answers the check but fails the
+    // page's own load would otherwise reload without pause.
+    ReloadBudget m_checkReloads{1, std::chrono::seconds(10), 6};
+    QTimer m_pendingReload;
 };

@@ -90,7 +90,9 @@ private slots:
     void hostCallAnswer();
     void hostCallOnlyForTheUserInOwnDocuments_data();
     void hostCallOnlyForTheUserInOwnDocuments();
+    void reloadBudget_data();
     void reloadBudget();
+    void reloadBudgetWaitsAndResets();
     void loadErrorStatus_data();
     void loadErrorStatus();
     void flashEntryRule_data();
@@ -409,18 +411,51 @@ void TestBrowserRules::hostCallAnswer() {
     QCOMPARE(handled, (QStringList{u"go"_s, u"id:go"_s}));
 }
 
-void TestBrowserRules::reloadBudget() {
-    using namespace std::chrono_literals;
-    ReloadBudget budget;
-    const ReloadBudget::Clock::time_point start{};
-    QVERIFY(budget.Take(start));
-    QVERIFY(budget.Take(start + 10s));
-    QVERIFY(!budget.Take(start + 59s));
+void TestBrowserRules::reloadBudget_data() {
+    QTest::addColumn<int>("perWindow");
+    QTest::addColumn<int>("windowSeconds");
+    QTest::addColumn<int>("total");
+    // Seconds from the start at which a reload is tried, and whether each one fits.
+    QTest::addColumn<QList<int>>("tries");
+    QTest::addColumn<QList<bool>>("taken");
+
     // A minute after the first reload one more fits, and only one.
-    QVERIFY(budget.Take(start + 60s));
-    QVERIFY(!budget.Take(start + 65s));
-    QVERIFY(budget.Take(start + 70s));
-    QVERIFY(!budget.Take(start + 119s));
+    QTest::newRow("twice a minute, no total")
+        << 2 << 60 << ReloadBudget::kNoTotal << QList<int>{0, 10, 59, 60, 65, 70, 119, 500, 501}
+        << QList<bool>{true, true, false, true, false, true, false, true, true};
+    QTest::newRow("once in ten seconds, six in all")
+        << 1 << 10 << 6 << QList<int>{0, 5, 10, 19, 20, 30, 40, 50, 60, 1000}
+        << QList<bool>{true, false, true, false, true, true, true, true, false, false};
+}
+
+void TestBrowserRules::reloadBudget() {
+    QFETCH(int, perWindow);
+    QFETCH(int, windowSeconds);
+    QFETCH(int, total);
+    QFETCH(QList<int>, tries);
+    QFETCH(QList<bool>, taken);
+    ReloadBudget budget(perWindow, std::chrono::seconds(windowSeconds), total);
+    const ReloadBudget::Clock::time_point start{};
+    QList<bool> outcome;
+    for (const int second : tries)
+        outcome.append(budget.Take(start + std::chrono::seconds(second)));
+    QCOMPARE(outcome, taken);
+}
+
+void TestBrowserRules::reloadBudgetWaitsAndResets() {
+    using namespace std::chrono_literals;
+    ReloadBudget budget(1, 10s, 2);
+    const ReloadBudget::Clock::time_point start{};
+    QCOMPARE(budget.NextSlot(start), start);
+    QVERIFY(budget.Take(start));
+    QCOMPARE(budget.NextSlot(start + 3s), start + 10s);
+    QCOMPARE(budget.NextSlot(start + 12s), start + 12s);
+    QVERIFY(budget.Take(start + 12s));
+    QCOMPARE(budget.NextSlot(start + 100s), std::nullopt);
+    // A new budget: the spent total and the last reload's window are both forgotten.
+    budget.Reset();
+    QCOMPARE(budget.NextSlot(start + 13s), start + 13s);
+    QVERIFY(budget.Take(start + 13s));
 }
 
 void TestBrowserRules::loadErrorStatus_data() {

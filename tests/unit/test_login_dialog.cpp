@@ -24,6 +24,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -68,6 +69,8 @@ private slots:
     void rememberBox();
     void registerLinkOnlySetsTheLoginKind();
     void closeCommandCancels();
+    void runDestroysTheLoginPage_data();
+    void runDestroysTheLoginPage();
     void loginMonitorRequest_data();
     void loginMonitorRequest();
 
@@ -640,6 +643,52 @@ void TestLoginDialog::closeCommandCancels() {
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 2);
     QCOMPARE(ShownTexts(), QString());
+}
+
+void TestLoginDialog::runDestroysTheLoginPage_data() {
+    QTest::addColumn<bool>("automaticLogin");
+    // Invalid when the dialog is cancelled.
+    QTest::addColumn<QVariant>("loginKind");
+
+    QTest::newRow("automatic login") << true << QVariant(int(LoginDialog::kUser));
+    QTest::newRow("closed by the user") << false << QVariant();
+}
+
+void TestLoginDialog::runDestroysTheLoginPage() {
+    QFETCH(bool, automaticLogin);
+    QFETCH(QVariant, loginKind);
+    if (automaticLogin)
+        SetLogin(1, 1, u"demo"_s, u"demo123"_s);
+    // Inside the dialog's modal loop: notes its page and, unless it logs in by itself, closes it.
+    QPointer<QWebEnginePage> page;
+    bool seen = false;
+    QTimer look;
+    connect(&look, &QTimer::timeout, this, [&] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (QWidget* window : windows) {
+            auto* dialog = qobject_cast<LoginDialog*>(window);
+            if (!dialog || seen)
+                continue;
+            seen = true;
+            page = dialog->Page();
+            if (!automaticLogin)
+                dialog->SendSysCommand(SkinnedDialog::kScClose);
+        }
+    });
+    look.start(10);
+
+    const std::optional<int> result = LoginDialog::Run();
+
+    look.stop();
+    QVERIFY(seen);
+    QCOMPARE(result.has_value(), loginKind.isValid());
+    if (result)
+        QCOMPARE(*result, loginKind.toInt());
+    // Gone before the caller goes on to the main window: nothing of the login page runs on.
+    QVERIFY(page.isNull());
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        QVERIFY(!qobject_cast<LoginDialog*>(window));
 }
 
 void TestLoginDialog::loginMonitorRequest_data() {

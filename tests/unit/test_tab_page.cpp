@@ -177,6 +177,8 @@ private slots:
     void errorPanelForMissingPage();
     void errorPanelForUnreachableServer();
     void errorPanelRecoversWhenServerReturns();
+    void checkReloadsAreBounded_data();
+    void checkReloadsAreBounded();
     void rendererCrashReloadsAtMostTwiceAMinute();
     void closingDuringHungCheckReturns();
 
@@ -813,6 +815,73 @@ void TestTabPage::errorPanelRecoversWhenServerReturns() {
     QCOMPARE(checks.load(), kFailedChecks + 1);
     QCOMPARE(loads.load(), 2);
     QCOMPARE(log.Lines(), QStringList(kFailedChecks, u"URL:%1,错误:503"_s.arg(address)));
+}
+
+void TestTabPage::checkReloadsAreBounded_data() {
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<QString>("path");
+    // The server answers the network check with 200 while it fails every load of the page.
+    QTest::addColumn<bool>("checkPasses");
+    QTest::addColumn<int>("loads");
+    QTest::addColumn<int>("checks");
+
+    // The check asks the server itself, the site's root included: three answers of 503, no
+    // reload.
+    QTest::newRow("hall root answering 503") << u"http"_s << QString() << false << 1 << 3;
+    QTest::newRow("page answering 503") << u"http"_s << u"busy?id=1"_s << false << 1 << 3;
+    // An https address is asked over TLS, which this plain server cannot speak: neither the
+    // page's loads nor the check's requests get through, and nothing reloads.
+    QTest::newRow("https address") << u"https"_s << u"busy"_s << true << 0 << 0;
+    // The first pass reloads at once; the next reload waits ten seconds after it.
+    QTest::newRow("page failing while the check passes")
+        << u"http"_s << u"busy"_s << true << 2 << 2;
+}
+
+void TestTabPage::checkReloadsAreBounded() {
+    QFETCH(QString, scheme);
+    QFETCH(QString, path);
+    QFETCH(bool, checkPasses);
+    QFETCH(int, loads);
+    QFETCH(int, checks);
+    std::atomic<int> loadsSeen{0};
+    std::atomic<int> checksSeen{0};
+    std::atomic<bool> rootAsked{false};
+    // Accepts every connection and answers 503 to every load of the page.
+    LocalHttpServer server;
+    server.Routes().Get(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        // The engine also asks for the site's icon after a load; that is no load of the page.
+        if (request.path == "/favicon.ico") {
+            response.status = 404;
+            return;
+        }
+        const bool check = IsNetworkCheck(request);
+        ++(check ? checksSeen : loadsSeen);
+        if (check && request.path == "/")
+            rootAsked = true;
+        if (check && checkPasses)
+            response.set_content("ok", "text/plain");
+        else
+            response.status = 503;
+    });
+    QVERIFY(server.Start());
+    const QString address = u"%1://127.0.0.1:%2/"_s.arg(scheme).arg(server.Port()) + path;
+    // The reload is a navigation of its own, which the page decides: this one stays.
+    TheUrlRules().taburl = {address};
+
+    TabPage* page = LoadPage(PageMode::kTab, address);
+    QVERIFY(page);
+    auto* retryLabel = page->findChild<TransparentText*>(u"1055"_s);
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return checksSeen == checks && !page->IsChecking() && retryLabel->isVisible(); }));
+    // Whatever would follow at once has time to show: a storm makes hundreds of requests here.
+    QEventLoop settle;
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
+
+    QCOMPARE(loadsSeen.load(), loads);
+    QCOMPARE(checksSeen.load(), checks);
+    QVERIFY(page->IsErrorMode());
+    QCOMPARE(rootAsked.load(), checks > 0 && path.isEmpty());
 }
 
 void TestTabPage::rendererCrashReloadsAtMostTwiceAMinute() {
