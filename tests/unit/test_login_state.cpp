@@ -208,8 +208,8 @@ void TestLoginState::logoutSendsSiteCookies() {
     QFETCH(int, logLines);
     LogCapture log;
     SetCookies(onSecondSite ? Second() : Home() + u'/', "_mxuser=9|li|1; Max-Age=3600");
-    SetCookies(Home() + u'/', "sid=abc; Max-Age=3600");
     QVERIFY(HasStaleLogin() != onSecondSite);
+    SetCookies(Home() + u'/', "sid=abc; Max-Age=3600");
 
     QVERIFY(Logout());
 
