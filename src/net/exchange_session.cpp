@@ -206,9 +206,8 @@ QByteArray RequestHead(const ExchangeRequest& request, const ExchangeHop& hop,
                        ExchangeSession::Connection connection) {
     const bool head = request.body == ExchangeRequest::Body::Declared;
     // An HTTP proxy takes the whole address in the request line (RFC 9112 §3.2.2).
-    const QByteArray target = hop.route == ExchangeHop::Route::Forward
-                                  ? hop.url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment)
-                                  : hop.target;
+    const QByteArray target =
+        hop.route == ExchangeHop::Route::Forward ? hop.url.toEncoded() : hop.target;
     QByteArray text = (head ? "HEAD " : "GET ") + target + " HTTP/1.1\r\n";
     if (!hop.referrer.isEmpty())
         text += "Referer: " + HeaderValue(hop.referrer) + "\r\n";

@@ -68,6 +68,8 @@ bool UpdateDialog::event(QEvent* event) {
         return true;
     case UpdateNotice::kFinished:
         m_worker->wait();
+        m_received += static_cast<quint64>(m_worker->TakeWritten());
+        m_progress->setValue(UpdateDownload::ProgressPosition(m_received, m_totalSize.load()));
         done(static_cast<UpdateNotice*>(event)->Value() == 1 ? kIdOk : kIdCancel);
         return true;
     default:

@@ -165,10 +165,12 @@ bool UpdateDownload::Fetch(ExchangeSession& session, UpdateFileEntry& entry) {
 
 void UpdateDownload::CountWritten(qint64 size) {
     m_writtenInAll += static_cast<quint64>(size);
+    m_written.fetch_add(size);
     const int position = ProgressPosition(m_writtenInAll, m_totalSize.load());
-    // A notice still waiting takes this count with it when it is read.
-    const bool noticeWaiting = m_written.fetch_add(size) != 0;
-    if (noticeWaiting || position == m_announcedPosition)
+    if (position == m_announcedPosition)
+        return;
+    // A notice not yet taken takes this count along; once taken, the next piece posts again.
+    if (m_noticeWaiting.exchange(true))
         return;
     m_announcedPosition = position;
     Post(UpdateNotice::kWritten, 0);
@@ -181,6 +183,8 @@ int UpdateDownload::ProgressPosition(quint64 received, quint64 total) {
 }
 
 qint64 UpdateDownload::TakeWritten() {
+    // In this order: bytes counted after the flag is down post a notice of their own.
+    m_noticeWaiting.store(false);
     return m_written.exchange(0);
 }
 

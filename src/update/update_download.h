@@ -14,8 +14,8 @@ struct UpdateFileEntry;
 // It lower-cases the entries' srcpath; the entries and the receiver must outlive the thread.
 //
 // Written bytes are counted here and a kWritten notice is posted only when the progress bar
-// would move and the receiver has taken the count the last one announced: a download posts at
-// most one notice per step of the bar, not one per piece.
+// would move and no notice is still waiting to be taken: a download posts at most one notice
+// per step of the bar, not one per piece.
 class UpdateDownload final : public QThread {
 public:
     // requireHashes: a file without a sha256 counts as failed.
@@ -24,7 +24,8 @@ public:
     ~UpdateDownload() override;
     Q_DISABLE_COPY_MOVE(UpdateDownload)
 
-    // The bytes written since the last call; called by the receiver on each kWritten notice.
+    // The bytes written since the last call; called by the receiver on each kWritten notice
+    // (and once more at the end), which lets the worker post the next one.
     qint64 TakeWritten();
 
     // The progress bar's range is 0..kFullPosition.
@@ -47,6 +48,8 @@ private:
     QObject* const m_receiver;
     const bool m_requireHashes;
     std::atomic<qint64> m_written{0};
+    // A kWritten notice is posted and not yet taken (a count pending is not the same thing).
+    std::atomic<bool> m_noticeWaiting{false};
     // The worker's own tally, and the bar position its last notice announced.
     quint64 m_writtenInAll = 0;
     int m_announcedPosition = -1;

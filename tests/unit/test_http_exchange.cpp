@@ -60,6 +60,7 @@ private slots:
     void redirectKeepsRefererAndCookieRules_data();
     void redirectKeepsRefererAndCookieRules();
     void everySetCookieLineReachesTheStore();
+    void cookiesFromWorkerThreadReachTheStore();
 
     void plainHttpGoesToProxyInAbsoluteForm_data();
     void plainHttpGoesToProxyInAbsoluteForm();
@@ -621,6 +622,27 @@ void TestHttpExchange::everySetCookieLineReachesTheStore() {
     QStringList cookies = store.CookieText(site).split(u"; "_s);
     cookies.sort();
     QCOMPARE(cookies, (QStringList{u"_mxuser=nologin"_s, u"after=1"_s}));
+}
+
+void TestHttpExchange::cookiesFromWorkerThreadReachTheStore() {
+    // Room searches and network checks run on threads of their own; the store lives on the
+    // user-interface thread and takes their cookies there.
+    QTemporaryDir dir;
+    CookieStore store(CookieStore::FileIn(dir.path()));
+    CookieStore::Install(&store);
+    RawHttpServer server(RawHttpServer::Mode::Answer,
+                         "HTTP/1.1 200 OK\r\nSet-Cookie: w=1; path=/\r\nSet-Cookie: v=2; path=/\r\n"
+                         "Content-Length: 2\r\nConnection: close\r\n\r\nok");
+    ExchangeReply reply;
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
+        reply = RunExchange(Request(server.Host(), u"search"_s, ExchangeKind::RoomSearch));
+    }));
+    worker->start();
+    QVERIFY(worker->wait(20000));
+
+    QVERIFY(reply.ok);
+    QTRY_COMPARE(store.Cookies().size(), 2);
+    CookieStore::Install(nullptr);
 }
 
 namespace {

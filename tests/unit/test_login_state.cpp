@@ -96,6 +96,9 @@ void TestLoginState::initTestCase() {
             m_seen.referer = request.get_header_value("Referer");
             m_seen.host = request.get_header_value("Host");
             response.status = m_logoutStatus;
+            // Two lines: the session ends, and the login-state cookie says so.
+            response.set_header("Set-Cookie",
+                                "sid=deleted; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT");
             response.set_header("Set-Cookie", "_mxuser=nologin; Path=/; Max-Age=3600");
             response.set_content("bye", "text/plain");
         });
@@ -206,18 +209,22 @@ void TestLoginState::logoutSendsSiteCookies() {
     LogCapture log;
     SetCookies(onSecondSite ? Second() : Home() + u'/', "_mxuser=9|li|1; Max-Age=3600");
     QVERIFY(HasStaleLogin() != onSecondSite);
+    SetCookies(Home() + u'/', "sid=abc; Max-Age=3600");
 
     QVERIFY(Logout());
 
     const Seen seen = TakeSeen();
     QCOMPARE(seen.requests, 1);
     QCOMPARE(seen.path, std::string("/logout.php"));
-    QCOMPARE(seen.cookie, std::string("_mxuser=9|li|1"));
+    QVERIFY(seen.cookie.find("_mxuser=9|li|1") != std::string::npos);
+    QCOMPARE(seen.cookie.find("sid=abc") != std::string::npos, !onSecondSite);
     QCOMPARE(QString::fromStdString(seen.referer), Home() + u"/logout.php"_s);
     QCOMPARE(QString::fromStdString(seen.host), u"localhost:%1"_s.arg(m_server.Port()));
     QCOMPARE(log.Lines().size(), logLines);
-    // The site's answer lands in the store: the next start sees nobody logged in.
+    // Every line of the site's answer lands in the store: the next start sees nobody logged
+    // in, and the session cookie is gone.
     QVERIFY(!HasStaleLogin());
+    QVERIFY(!m_store->CookieText(QUrl(Home())).contains(u"sid="_s));
 }
 
 void TestLoginState::logoutFailureAnswerIsLogged() {

@@ -18,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -46,6 +49,7 @@ private slots:
     void progressPosition();
     void dialogEndsOnlyWithWorker();
     void dialogEndsWithCancelWhenFileFails();
+    void progressBarMovesThroughLargeFiles();
     void updateTravelsOverOneConnection();
     void probeWithoutDeclaredLengthUsesGet_data();
     void probeWithoutDeclaredLengthUsesGet();
@@ -85,12 +89,13 @@ QByteArray Noise(qsizetype size) {
     return bytes;
 }
 
-// Update files below /f/, served as a plain answer, in chunks without a declared length, or
-// refusing HEAD. Records each request as "METHOD path" with " no-cache" for downloads, and
+// Update files below /f/, served as a plain answer, in chunks without a declared length,
+// refusing HEAD, or with a declared length but in pieces at the pace of a slow line. Records
+// each request as "METHOD path" with " no-cache" for downloads, and
 // the client port it came from.
 class FileServer final {
 public:
-    enum class Serving { Plain, Chunked, NoHead };
+    enum class Serving { Plain, Chunked, NoHead, Paced };
 
     FileServer() {
         httplib::Server& routes = m_server.Routes();
@@ -134,6 +139,15 @@ private:
             return;
         }
         const std::string content = file.content.toStdString();
+        if (file.serving == Serving::Paced) {
+            response.set_content_provider(
+                content.size(), "application/octet-stream",
+                [content](size_t offset, size_t length, httplib::DataSink& sink) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    return sink.write(content.data() + offset, std::min<size_t>(length, 32768));
+                });
+            return;
+        }
         if (file.serving != Serving::Chunked) {
             response.set_content(content, "application/octet-stream");
             return;
@@ -379,6 +393,42 @@ void TestUpdateFiles::dialogEndsWithCancelWhenFileFails() {
 
     QVERIFY(!QFileInfo::exists(Root() + u"/update/files/missing.bin"_s));
     QVERIFY(QFileInfo::exists(Root() + u"/update/files/a.bin"_s));
+}
+
+void TestUpdateFiles::progressBarMovesThroughLargeFiles() {
+    // Large enough that most pieces do not move the bar, and arriving at a pace the dialog can
+    // follow: the bar must move step by step through both files, not stop after the dialog
+    // took its first count.
+    FileServer server;
+    const QByteArray small = Noise(2 * 1024 * 1024);
+    const QByteArray large = Noise(20 * 1024 * 1024);
+    server.Add(u"small.bin"_s, small, FileServer::Serving::Paced);
+    server.Add(u"large.bin"_s, large, FileServer::Serving::Paced);
+    UpdateFileList files;
+    files.push_back(EntryFor(server.Address(u"small.bin"_s), u"Velora/small.bin"_s));
+    files.push_back(EntryFor(server.Address(u"large.bin"_s), u"Velora/large.bin"_s));
+    UpdateDialog dialog(files);
+    auto* bar = dialog.findChild<QProgressBar*>(QString::number(UpdateDialog::kProgressId));
+    QVERIFY(bar);
+    QList<int> positions;
+    connect(bar, &QProgressBar::valueChanged, bar,
+            [&positions](int value) { positions.append(value); });
+
+    QCOMPARE(dialog.exec(), static_cast<int>(SkinnedDialog::kIdOk));
+
+    const QByteArray shown = QDebug::toString(positions).toUtf8();
+    QVERIFY2(std::is_sorted(positions.cbegin(), positions.cend()), shown.constData());
+    QCOMPARE(positions.value(positions.size() - 1), 100);
+    // Both files move the bar, each in many steps.
+    const auto steps = [&positions](int from, int to) {
+        return std::count_if(positions.cbegin(), positions.cend(),
+                             [from, to](int p) { return p > from && p < to; });
+    };
+    QVERIFY2(steps(0, 9) >= 3, shown.constData());
+    QVERIFY2(steps(10, 100) >= 20, shown.constData());
+    QFile stored(Root() + u"/update/f/large.bin"_s);
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QVERIFY(stored.readAll() == large);
 }
 
 void TestUpdateFiles::updateTravelsOverOneConnection() {
