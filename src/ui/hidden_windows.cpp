@@ -44,19 +44,24 @@ QList<QWidget*> HiddenWindows::StackingOrder(QWidget& bottom) {
 void HiddenWindows::HideAll(QWidget& bottom) {
     m_windows.clear();
     for (QWidget* window : StackingOrder(bottom)) {
-        m_windows.append(window);
+        const bool placed = window->windowState() == Qt::WindowNoState;
+        m_windows.append({window, placed ? std::optional(window->pos()) : std::nullopt});
         window->hide();
     }
 }
 
+// A dialog shown again would be centred anew over its owner, which may not yet have its
+// size back, or placed anew by the window manager; it goes back where it was.
 void HiddenWindows::ShowAll() {
     QWidget* top = nullptr;
-    for (const QPointer<QWidget>& window : std::as_const(m_windows)) {
-        if (window.isNull())
+    for (const Hidden& hidden : std::as_const(m_windows)) {
+        if (hidden.window.isNull())
             continue;
-        window->show();
-        window->raise();
-        top = window;
+        if (hidden.place)
+            hidden.window->move(*hidden.place);
+        hidden.window->show();
+        hidden.window->raise();
+        top = hidden.window;
     }
     m_windows.clear();
     if (top != nullptr)

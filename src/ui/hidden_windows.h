@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 // The program's windows that the boss key took off the screen, bottom to top, to be shown
 // again together in the same order. Every visible dialog goes with the main window: one left
 // on the screen would give the program away, and one the window manager minimised with it
@@ -17,10 +19,16 @@ public:
 
     // Hides `bottom` and every visible dialog of the program at once, without minimising.
     void HideAll(QWidget& bottom);
-    // Shows them again bottom to top and activates the top one.
+    // Shows them again bottom to top, each where it was, and activates the top one.
     void ShowAll();
     bool IsEmpty() const { return m_windows.isEmpty(); }
 
 private:
-    QList<QPointer<QWidget>> m_windows;
+    struct Hidden {
+        QPointer<QWidget> window;
+        // Where a window that is neither maximised nor full screen was.
+        std::optional<QPoint> place;
+    };
+
+    QList<Hidden> m_windows;
 };

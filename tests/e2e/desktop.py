@@ -80,6 +80,17 @@ class Desktop:
                                 env=self.env, capture_output=True, text=True)
         return result.returncode == 0 and "=" in result.stdout
 
+    def window_geometry(self, window):
+        """X, Y, WIDTH and HEIGHT of the window on the screen."""
+        found = self.xdotool("getwindowgeometry", "--shell", window) or ""
+        return {key: int(value) for key, value in (item.split("=") for item in found.split())
+                if key in ("X", "Y", "WIDTH", "HEIGHT")}
+
+    def window_place(self, window):
+        """The window's top-left corner on the screen."""
+        geometry = self.window_geometry(window)
+        return geometry["X"], geometry["Y"]
+
     def active_window(self):
         return self.xdotool("getactivewindow")
 

@@ -149,8 +149,7 @@ class SiteScenario(DesktopScenario):
         def wide_window():
             found = self.desktop.xdotool("search", "--onlyvisible", "--name", f"^{MAIN_TITLE}$")
             for window in (found or "").split():
-                geometry = self.desktop.xdotool("getwindowgeometry", "--shell", window) or ""
-                if f"WIDTH={self.desktop.width}" in geometry.split():
+                if self.desktop.window_geometry(window).get("WIDTH") == self.desktop.width:
                     return window
             return None
         window = wait_until(wide_window, timeout)
@@ -175,10 +174,9 @@ class SiteScenario(DesktopScenario):
         area, which docks at the bottom right corner."""
         found = self.desktop.xdotool("search", "--onlyvisible", "--class", "trayer")
         self.assertIsNotNone(found, "no notification area")
-        geometry = dict(item.split("=") for item in (self.desktop.xdotool(
-            "getwindowgeometry", "--shell", found.split()[-1]) or "").split())
-        return (int(geometry["X"]) + int(geometry["WIDTH"]) - 12,
-                int(geometry["Y"]) + int(geometry["HEIGHT"]) // 2)
+        geometry = self.desktop.window_geometry(found.split()[-1])
+        return (geometry["X"] + geometry["WIDTH"] - 12,
+                geometry["Y"] + geometry["HEIGHT"] // 2)
 
     def close_with_prompt(self, window, remember=False):
         """Closes the main window with the keyboard twin of its close button and confirms the

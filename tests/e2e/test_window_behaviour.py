@@ -86,6 +86,7 @@ class WithNotificationAreaTest(WindowScenario):
         prompt = self.desktop.find_window(EXIT_PROMPT_TITLE)
         self.assertIsNotNone(prompt, "the exit prompt did not show")
         time.sleep(0.5)
+        place = self.desktop.window_place(prompt)
         self.boss_key()
         self.assertGoneFromTheScreen(window, prompt)
         self.shot("05-boss-key-hid-window-and-prompt")
@@ -95,6 +96,7 @@ class WithNotificationAreaTest(WindowScenario):
                              "the prompt did not come back")
         self.assertTrue(wait_until(lambda: self.desktop.active_window() == prompt, 5),
                         "the prompt is not the active window")
+        self.assertEqual(self.desktop.window_place(prompt), place, "the prompt came back elsewhere")
         self.shot("06-boss-key-brought-both-back")
         self.click(prompt, EXIT_PROMPT_OK)
         self.assertEqual(process.wait(60), 0)

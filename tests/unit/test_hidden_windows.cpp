@@ -29,6 +29,7 @@ private slots:
     void stackingOrderPutsOwnersBelowAndTheModalOnTop();
     void modalDialogsSurviveTheHidingAndComeBackInFront();
     void aHiddenMainWindowComesBackToo();
+    void dialogsComeBackWhereTheyWere();
 };
 
 void TestHiddenWindows::stackingOrderPutsOwnersBelowAndTheModalOnTop() {
@@ -107,6 +108,24 @@ void TestHiddenWindows::aHiddenMainWindowComesBackToo() {
     hidden.HideAll(main);
     hidden.ShowAll();
     QVERIFY(main.isVisible());
+}
+
+// The owner may not have its size back yet when its dialog shows again; the dialog must not be
+// centred anew over it.
+void TestHiddenWindows::dialogsComeBackWhereTheyWere() {
+    QDialog main;
+    main.setGeometry(0, 0, 700, 500);
+    main.show();
+    QDialog prompt(&main);
+    prompt.resize(200, 100);
+    prompt.show();
+    const QPoint place = prompt.pos();
+    HiddenWindows hidden;
+    hidden.HideAll(main);
+    main.setGeometry(0, 0, 300, 200);
+    hidden.ShowAll();
+    QCOMPARE(prompt.pos(), place);
+    QCOMPARE(main.size(), QSize(300, 200));
 }
 
 VELORA_TEST_MAIN(TestHiddenWindows)
