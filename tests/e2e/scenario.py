@@ -1,6 +1,7 @@
 """A scenario against the demo site: a private desktop, a laid-out installation pointed at the
 site, and what a user does with the login dialog and the main window."""
 
+import os
 import time
 import unittest
 
@@ -10,6 +11,8 @@ from demo_site import DemoSite, DEPLOYED_PORT
 from desktop import Desktop, Installation, wait_until
 
 BANNER = "*" * 52
+# Run as root, the program starts the engine without its sandbox and logs so before the login.
+SANDBOX_LOG = ["以root身份运行，已关闭浏览器沙箱"] if os.geteuid() == 0 else []
 LOGIN_TITLE = "星幕秀场－用户登录"
 MAIN_TITLE = "星幕秀场"
 EXIT_PROMPT_TITLE = "星幕秀场-关闭提示"

@@ -4,7 +4,7 @@ import shutil
 import unittest
 
 from desktop import BINARY_DIR
-from scenario import DesktopScenario
+from scenario import DesktopScenario, SANDBOX_LOG
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "startup"
@@ -31,7 +31,8 @@ class StartupTest(DesktopScenario):
         process = self.start()
         self.close_login_dialog()
         self.assertEqual(process.wait(60), 0)
-        self.assertLogLines(["", BANNER, "启动程序", "关闭登录窗口", "退出程序", "", BANNER, ""])
+        self.assertLogLines(["", BANNER, "启动程序", *SANDBOX_LOG, "关闭登录窗口", "退出程序", "",
+                             BANNER, ""])
 
     def test_missing_settings_file_stops_start_up(self):
         (self.install.program / "Velora.ini").unlink()

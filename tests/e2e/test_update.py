@@ -7,11 +7,11 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from desktop import wait_until, BINARY_DIR
-from scenario import DesktopScenario
+from scenario import DesktopScenario, SANDBOX_LOG
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "update"
-PLAIN_RUN = ["", BANNER, "启动程序", "关闭登录窗口", "退出程序", "", BANNER, ""]
+PLAIN_RUN = ["", BANNER, "启动程序", *SANDBOX_LOG, "关闭登录窗口", "退出程序", "", BANNER, ""]
 QUESTION = ("检测到星幕秀场软件的最新版本为 1.0100，当前版本为 0.0000。\n\n"
             "您是否需要立即下载新版本?")
 # Every update file's answer (size probe and download) waits this long, so the download
