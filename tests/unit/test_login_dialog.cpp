@@ -23,8 +23,8 @@
 #include <QLabel>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QScopeGuard>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWebEnginePage>
