@@ -57,8 +57,9 @@ const QString kHandlerWatchTemplate = uR"js((function () {
 // %TOKEN%, %PREFIX%, %QUERY% and %BINDINGS% are replaced with JSON values. The listener
 // describes the element of each binding the click concerns, asks the host, applies the anchor
 // instructions of the answer and cancels the default action when the answer says so. Only a
-// real user's click counts, or a click the program makes itself through
-// window.veloraHost.click, which lives in this isolated world where pages cannot call it.
+// real user's click counts, a click the page makes while the user is acting on it, or a click
+// the program makes itself through window.veloraHost.click, which lives in this isolated world
+// where pages cannot call it.
 const QString kScriptTemplate = uR"js((function () {
     'use strict';
     const token = %TOKEN%;
@@ -145,7 +146,10 @@ const QString kScriptTemplate = uR"js((function () {
         });
         if (hits.length === 0)
             return;
-        const trusted = event.isTrusted || ownClicks.has(event.target);
+        // A page's script may press a button for the user's own key or click (the login page
+        // does for Enter): the user's fresh activation of the page makes its click count.
+        const trusted = event.isTrusted || ownClicks.has(event.target) ||
+            (navigator.userActivation !== undefined && navigator.userActivation.isActive);
         const call = {
             token: token,
             document: location.href,

@@ -58,7 +58,8 @@ QString FillLoginPageScript(const QString& ownAddress) {
     const bool autoLogin = config.m_autoLogin != 0 && !config.m_userName.isEmpty();
     return uR"js((function () {
     const remember = document.getElementById('passwd_re');
-    if (location.href !== %5)
+    // Both through the page's own address parser, which encodes paths as location does.
+    if (%5 === '' || location.href !== new URL(%5).href)
         return remember !== null;
     if (remember)
         remember.checked = %1;

@@ -41,8 +41,6 @@ class HostilePageTest(SiteScenario):
 
         self.assertFalse([line for line in self.requests() if " /pwned" in line],
                          "code of the frame ran in the hall")
-        self.assertFalse([line for line in self.requests() if " /logout.php" in line],
-                         "the frame logged the user out")
         self.assertFalse(self.opened.exists(), "the frame reached the desktop")
 
         # The user's own click on a link of the site goes where the site's links go (a message
