@@ -22,9 +22,9 @@ AnimatedPicture::AnimatedPicture(QWidget* parent)
     : QWidget(parent) {}
 
 AnimatedPicture::~AnimatedPicture() {
-    qDebug("~AnimatedPicture()");
+    qDebug("~CPictureEx()");
     StopPlayback();
-    qDebug("~AnimatedPicture()-1");
+    qDebug("~CPictureEx()-1");
 }
 
 bool AnimatedPicture::LoadWaitPicture() {
