@@ -69,11 +69,11 @@ bool Application::InitInstance() {
         return false;
 
     Settings::Instance().SetCredentialStore(std::make_shared<KeychainCredentialStore>());
-    if (!LoadConfiguration(AppPaths::ProgramFolder())) {
+    if (!LoadConfiguration()) {
         WriteLine(u"读取配置文件失败"_s);
         return false;
     }
-    if (!LoadUrlRules(AppPaths::ProgramFolder())) {
+    if (!LoadUrlRules(AppPaths::UrlRulesFile())) {
         WriteLine(u"读取规则文件失败"_s);
         MsgBox(ProgramName(), u"读取规则文件失败"_s, MsgBoxFlags::kIconInformation);
         return false;
@@ -128,7 +128,8 @@ void Application::RemoveUpdateFolder() {
 
 // The site's cookies from earlier runs, for the program's own requests and the pages.
 void Application::OpenCookieStore() {
-    m_cookieStore = std::make_unique<CookieStore>(CookieStore::FileIn(AppPaths::InstallRoot()));
+    m_cookieStore =
+        std::make_unique<CookieStore>(CookieStore::FileIn(AppPaths::BrowserStoreFolder()));
     CookieStore::Install(m_cookieStore.get());
 }
 
@@ -141,7 +142,7 @@ void Application::LogOutStaleLogin() {
 void Application::OpenBrowserProfile() {
     SwitchOffEngineSandboxForSuperUser();
     m_browserProfile =
-        std::make_unique<BrowserProfile>(AppPaths::InstallRoot(), m_cookieStore.get());
+        std::make_unique<BrowserProfile>(AppPaths::BrowserStoreFolder(), m_cookieStore.get());
 }
 
 void Application::ShowLoginDialog() {

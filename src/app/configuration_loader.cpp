@@ -1,11 +1,14 @@
 #include "app/configuration_loader.h"
 
+#include "core/app_paths.h"
+#include "core/log.h"
 #include "core/program_texts.h"
 #include "core/settings.h"
 #include "core/utilities.h"
 #include "skin/msg_box.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -33,10 +36,36 @@ void MergeIntoShippedFile(const QString& userFile, const QString& shippedFile) {
     QFile::rename(shippedFile, userFile);
 }
 
+QByteArray ContentsOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The installation's file goes in as a shipped file, merged like one an update brings; a copy
+// of it remembers what was last taken, so an unchanged installation leaves the user's alone.
+void TakeInstalledSettings(const QString& folder) {
+    const QByteArray installed = ContentsOf(AppPaths::ShippedSettingsFile());
+    const QString lastTaken = folder + u"/Velora_Installed.ini"_s;
+    if (installed.isEmpty() ||
+        (QFile::exists(AppPaths::SettingsFile()) && ContentsOf(lastTaken) == installed))
+        return;
+    if (!WriteWholeFile(folder + u"/Velora_Update.ini"_s, installed) ||
+        !WriteWholeFile(lastTaken, installed))
+        WriteLine(u"复制配置文件失败：%1"_s.arg(folder));
+}
+
 } // namespace
 
-bool LoadConfiguration(const QString& folder) {
-    const QString userFile = folder + u"/Velora.ini"_s;
+bool LoadConfiguration() {
+    const QString folder = AppPaths::StateFolder();
+    if (!AppPaths::KeepsStateInProgramTree())
+        TakeInstalledSettings(folder);
+    const QString userFile = AppPaths::SettingsFile();
     const QString shippedFile = folder + u"/Velora_Update.ini"_s;
     const bool userPresent = IsPresent(userFile);
     const bool shippedPresent = IsPresent(shippedFile);

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "core/app_paths.h"
 #include "core/log.h"
 #include "platform/executable_path.h"
 #include "skin/program_icon.h"
@@ -21,8 +22,13 @@ bool EngineDrawsInSoftware(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The log comes first, so even the earliest failure reaches it.
-    Log log(Platform::ExecutableFolder() + QStringLiteral("/Log.txt"));
+    // The user's data folder is named after the program.
+    QApplication::setApplicationName(QStringLiteral("Velora"));
+    QApplication::setOrganizationName(QStringLiteral("Qn"));
+    // The log comes first, so even the earliest failure reaches it; where it goes depends on
+    // whether the user may write the program folder.
+    AppPaths::SetProgramFolder(Platform::ExecutableFolder());
+    Log log(AppPaths::LogFile());
     Log::Install(&log);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -31,8 +37,6 @@ int main(int argc, char* argv[]) {
     if (EngineDrawsInSoftware(argc, argv) && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velora"));
-    QApplication::setOrganizationName(QStringLiteral("Qn"));
     // Every window's caption, dialogs without an owner too.
     QApplication::setWindowIcon(ProgramIcon());
 

@@ -42,8 +42,8 @@ bool HoldsValue(const QList<QNetworkCookie>& cookies, const QNetworkCookie& cook
 
 } // namespace
 
-BrowserProfile::BrowserProfile(const QString& installRoot, CookieStore* cookies)
-    : m_profile(MakeProfile(FolderIn(installRoot), this))
+BrowserProfile::BrowserProfile(const QString& storeFolder, CookieStore* cookies)
+    : m_profile(MakeProfile(storeFolder, this))
     , m_cookies(cookies) {
     if (m_cookies)
         AttachCookies();
@@ -53,10 +53,6 @@ BrowserProfile::BrowserProfile(const QString& installRoot, CookieStore* cookies)
 BrowserProfile::~BrowserProfile() {
     if (s_installed == this)
         s_installed = nullptr;
-}
-
-QString BrowserProfile::FolderIn(const QString& installRoot) {
-    return installRoot + u"/VeloraCookies"_s;
 }
 
 QString BrowserProfile::CacheFolder() const {

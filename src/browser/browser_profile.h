@@ -19,10 +19,8 @@ class BrowserProfile final : public QObject {
     Q_DISABLE_COPY_MOVE(BrowserProfile)
 
 public:
-    BrowserProfile(const QString& installRoot, CookieStore* cookies);
+    BrowserProfile(const QString& storeFolder, CookieStore* cookies);
     ~BrowserProfile() override;
-
-    static QString FolderIn(const QString& installRoot);
 
     QWebEngineProfile* Profile() const { return m_profile; }
     // The engine's disk cache of this profile.

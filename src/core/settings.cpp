@@ -1,10 +1,10 @@
 #include "core/settings.h"
 
+#include "core/app_paths.h"
 #include "core/credential_store.h"
 #include "core/log.h"
 #include "core/password_scrambler.h"
 #include "deployment.h"
-#include "platform/executable_path.h"
 
 #include <QStringView>
 
@@ -68,7 +68,7 @@ void ReportPasswordFallbackOnce() {
 
 Settings::Settings()
     : m_passwordKey(Deployment::kPasswordKey) {
-    SetFilePath(Platform::ExecutableFolder() + u"/Velora.ini"_s);
+    SetFilePath(AppPaths::SettingsFile());
 }
 
 Settings::~Settings() = default;

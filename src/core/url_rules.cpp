@@ -76,9 +76,9 @@ UrlRules& TheUrlRules() {
     return s_rules;
 }
 
-bool LoadUrlRules(const QString& folder) {
+bool LoadUrlRules(const QString& filePath) {
     XmlDocument xml;
-    if (!xml.Load(folder + u"/UrlRule.xml"))
+    if (!xml.Load(filePath))
         return false;
     UrlRules rules;
     for (const ListRule& rule : kListRules)

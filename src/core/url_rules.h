@@ -25,6 +25,6 @@ struct UrlRules {
 // The process-wide rule values, all empty until LoadUrlRules() succeeds.
 UrlRules& TheUrlRules();
 
-// Reads folder/UrlRule.xml into TheUrlRules(). False when the file cannot be loaded,
+// Reads the rule file (UrlRule.xml) into TheUrlRules(). False when the file cannot be loaded,
 // leaving the values untouched.
-bool LoadUrlRules(const QString& folder);
+bool LoadUrlRules(const QString& filePath);

@@ -1,7 +1,7 @@
 #include "core/utilities.h"
 
+#include "core/app_paths.h"
 #include "platform/autostart.h"
-#include "platform/executable_path.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,7 +35,7 @@ bool CreateDirectories(const QString& path) {
 }
 
 void SetAutoRun() {
-    Autostart(kAutoRunName).Enable(Platform::ExecutableFilePath());
+    Autostart(kAutoRunName).Enable(AppPaths::StartCommand());
 }
 
 void RemoveAutoRun() {

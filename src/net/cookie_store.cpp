@@ -44,8 +44,8 @@ CookieStore::~CookieStore() {
     s_installed.compare_exchange_strong(self, nullptr);
 }
 
-QString CookieStore::FileIn(const QString& installRoot) {
-    return installRoot + u"/VeloraCookies/CookieStore.txt"_s;
+QString CookieStore::FileIn(const QString& storeFolder) {
+    return storeFolder + u"/CookieStore.txt"_s;
 }
 
 void CookieStore::Install(CookieStore* store) {

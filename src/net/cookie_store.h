@@ -23,8 +23,8 @@ public:
     ~CookieStore() override;
     Q_DISABLE_COPY_MOVE(CookieStore)
 
-    // The store file inside the private browser folder below installRoot.
-    static QString FileIn(const QString& installRoot);
+    // The store file inside the private browser folder.
+    static QString FileIn(const QString& storeFolder);
 
     // The process-wide store that the program's own exchanges read; none by default. A store
     // that is destroyed while installed uninstalls itself.

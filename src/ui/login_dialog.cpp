@@ -153,7 +153,7 @@ bool LoginDialog::IsOwnDocument(const QUrl& document) const {
 }
 
 QUrl LoginDialog::LoginPageUrl() {
-    return QUrl::fromLocalFile(AppPaths::ProgramFolder() + u"/Html/LoginDlg.htm"_s);
+    return QUrl::fromLocalFile(AppPaths::LoginPage());
 }
 
 void LoginDialog::OnInitDialog() {

@@ -72,12 +72,15 @@ int UpdateCheck::CheckUpdate() {
         WriteLine(u"检查软件更新，没有数据回应"_s);
         return -1;
     }
-    if (!LoadFileList(AppPaths::ProgramFolder(), m_state.installedList))
+    if (!LoadFileList(AppPaths::InstalledFileList(), m_state.installedList))
         WriteLine(u"检查软件更新，读取当前文件信息失败"_s);
 
     m_state.installerFlag = 0;
     ParseUpdateReply(reply);
-    if (m_state.installerFlag)
+    if (!m_state.updateList.empty() && !AppPaths::KeepsStateInProgramTree())
+        WriteLine(u"检测到新版本 %1，程序目录不可写，更新由软件包管理器安装"_s.arg(
+            Version(m_state.newVersion)));
+    else if (m_state.installerFlag)
         TakeInstallerRoad();
     else if (!m_state.updateList.empty())
         TakeFileRoad();
@@ -226,7 +229,7 @@ bool UpdateCheck::CopyIntoPlace(const UpdateFileEntry& entry) const {
 void UpdateCheck::RecordNewVersion() {
     m_state.currentVersion = m_state.newVersion;
     SaveVersion(m_state.currentVersion);
-    const QString path = AppPaths::ProgramFolder() + u"/update.xml"_s;
+    const QString path = AppPaths::InstalledFileList();
     if (!m_state.updateDocument.Save(path))
         WriteLine(u"保存文件失败：%1"_s.arg(path));
 }

@@ -36,9 +36,9 @@ std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element) {
     return entry;
 }
 
-bool LoadFileList(const QString& folder, UpdateFileList& installed) {
+bool LoadFileList(const QString& filePath, UpdateFileList& installed) {
     XmlDocument document;
-    if (!document.Load(folder + u"/update.xml"_s))
+    if (!document.Load(filePath))
         return false;
     const QDomNode list = document.FindNode(u"filepath"_s);
     for (QDomNode child = list.firstChild(); !child.isNull(); child = child.nextSibling()) {

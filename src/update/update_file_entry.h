@@ -26,6 +26,6 @@ using UpdateFileList = std::vector<std::unique_ptr<UpdateFileEntry>>;
 // regard to case; a missing or unreadable type reads as a plain file, a version as 0.
 std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element);
 
-// Appends the entries of folder/update.xml, the last update that was fully installed, to
-// installed. False when the file cannot be loaded.
-bool LoadFileList(const QString& folder, UpdateFileList& installed);
+// Appends the entries of the file list (update.xml), the last update that was fully installed,
+// to installed. False when the file cannot be loaded.
+bool LoadFileList(const QString& filePath, UpdateFileList& installed);

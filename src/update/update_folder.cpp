@@ -37,7 +37,7 @@ QString Join(const QString& folder, const QString& relative) {
 } // namespace
 
 QString UpdateFolder() {
-    return AppPaths::InstallRoot() + u"/update"_s;
+    return AppPaths::UpdateFolder();
 }
 
 QString LocalUpdateFile(const UpdateFileEntry& entry) {

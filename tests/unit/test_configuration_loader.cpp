@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "app/configuration_loader.h"
+#include "core/app_paths.h"
 #include "core/log.h"
 #include "core/password_scrambler.h"
 #include "core/program_texts.h"
@@ -11,6 +12,7 @@
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +56,7 @@ private slots:
     void loadConfigurationRenamesLoneShippedFile();
     void loadConfigurationUsesLoneUserFile();
     void loadConfigurationWithoutFilesTellsUser();
+    void installedSettingsFollowTheInstallation();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -73,6 +76,7 @@ void TestConfigurationLoader::initTestCase() {
 void TestConfigurationLoader::init() {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+    QVERIFY(AppPaths::UseFolders(m_dir->path(), {}));
     MsgBoxSeam::Reset();
 }
 
@@ -100,7 +104,7 @@ void TestConfigurationLoader::loadConfigurationMergesShippedFile() {
                                             "WebPage=api/new.php\r\n"
                                             "[interface]\r\nserver=search.example\r\n");
 
-    QVERIFY(LoadConfiguration(m_dir->path()));
+    QVERIFY(LoadConfiguration());
 
     QVERIFY(!QFile::exists(Path(u"Velora_Update.ini"_s)));
     const QString merged = Path(u"Velora.ini"_s);
@@ -142,7 +146,7 @@ void TestConfigurationLoader::mergeRemovesAutoRunOnlyWhenOff() {
     WriteFile(Path(u"Velora.ini"_s),
               "[BaseSet]\r\nAotuRun=" + QByteArray::number(autoRun) + "\r\n");
     WriteFile(Path(u"Velora_Update.ini"_s), "[Update]\r\nUpdateServer=new.example\r\n");
-    QVERIFY(LoadConfiguration(m_dir->path()));
+    QVERIFY(LoadConfiguration());
     QCOMPARE(QFile::exists(AutostartEntry()), entryKept);
     QCOMPARE(Settings::Instance().m_autoRun, autoRun);
     RemoveAutoRun();
@@ -152,7 +156,7 @@ void TestConfigurationLoader::loadConfigurationRenamesLoneShippedFile() {
     const QByteArray shipped("[BaseSet]\r\nTrayForMin=1\r\n[Update]\r\nWebPage=lone.php\r\n");
     WriteFile(Path(u"Velora_Update.ini"_s), shipped);
 
-    QVERIFY(LoadConfiguration(m_dir->path()));
+    QVERIFY(LoadConfiguration());
     QVERIFY(!QFile::exists(Path(u"Velora_Update.ini"_s)));
     QCOMPARE(Contents(Path(u"Velora.ini"_s)), shipped);
     QCOMPARE(Settings::Instance().m_trayForMin, 1);
@@ -163,7 +167,7 @@ void TestConfigurationLoader::loadConfigurationUsesLoneUserFile() {
     const QByteArray user("[BaseSet]\r\nTrayForExit=1\r\n");
     WriteFile(Path(u"Velora.ini"_s), user);
 
-    QVERIFY(LoadConfiguration(m_dir->path()));
+    QVERIFY(LoadConfiguration());
     QCOMPARE(Contents(Path(u"Velora.ini"_s)), user);
     QCOMPARE(Settings::Instance().FilePath(), Path(u"Velora.ini"_s));
     QCOMPARE(Settings::Instance().m_trayForExit, 1);
@@ -174,7 +178,7 @@ void TestConfigurationLoader::loadConfigurationWithoutFilesTellsUser() {
     Settings::Instance().SetFilePath(u"/untouched/Velora.ini"_s);
     MsgBoxSeam::QueueAnswer(1);
 
-    QVERIFY(!LoadConfiguration(m_dir->path()));
+    QVERIFY(!LoadConfiguration());
     const QList<MsgBoxSeam::Shown> shown = MsgBoxSeam::TakeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].caption, ProgramName());
@@ -182,6 +186,42 @@ void TestConfigurationLoader::loadConfigurationWithoutFilesTellsUser() {
     QCOMPARE(shown[0].flags, MsgBoxFlags::kIconInformation);
     QCOMPARE(Settings::Instance().FilePath(), u"/untouched/Velora.ini"_s);
     QVERIFY(!QFile::exists(Path(u"Velora.ini"_s)));
+}
+
+// An installed package: the user's copy lives in the data folder, taken from the installation
+// at the first start, kept while the installation's file stays the same, merged when it changes.
+void TestConfigurationLoader::installedSettingsFollowTheInstallation() {
+    const QString program = Path(u"program"_s);
+    const QString data = Path(u"data"_s);
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(AppPaths::UseFolders(program, data));
+    const QString installed = program + u"/Velora.ini"_s;
+    const QByteArray first("[BaseSet]\r\nAlwaysTop=0\r\n[Update]\r\nUpdateServer=one.example\r\n");
+    WriteFile(installed, first);
+
+    QVERIFY(LoadConfiguration());
+    Settings& config = Settings::Instance();
+    QCOMPARE(config.FilePath(), data + u"/Velora.ini"_s);
+    QCOMPARE(Contents(config.FilePath()), first);
+
+    config.m_alwaysTop = 1;
+    QVERIFY(config.Save());
+    QVERIFY(LoadConfiguration());
+    QCOMPARE(config.m_alwaysTop, 1);
+    QCOMPARE(config.m_updateServer, u"one.example"_s);
+
+    WriteFile(installed, "[BaseSet]\r\nAlwaysTop=0\r\n[Update]\r\nUpdateServer=two.example\r\n");
+    QVERIFY(LoadConfiguration());
+    QCOMPARE(config.m_alwaysTop, 1);
+    QCOMPARE(config.m_updateServer, u"two.example"_s);
+    QVERIFY(!QFile::exists(data + u"/Velora_Update.ini"_s));
+
+    QVERIFY(QFile::remove(config.FilePath()));
+    QVERIFY(LoadConfiguration());
+    QCOMPARE(config.m_alwaysTop, 0);
+    // Nothing was written into the installation.
+    QCOMPARE(QDir(program).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{u"Velora.ini"_s});
 }
 
 VELORA_TEST_MAIN(TestConfigurationLoader)

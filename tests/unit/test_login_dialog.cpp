@@ -217,7 +217,7 @@ void TestLoginDialog::initTestCase() {
     QVERIFY(CopyDeployedFile(u"Html/LoginDlg.htm"_s, m_program, m_server.Port()));
     QVERIFY(CopyDeployedFile(u"UrlRule.xml"_s, m_program, m_server.Port()));
     QVERIFY(AppPaths::SetProgramFolder(m_program));
-    QVERIFY(LoadUrlRules(m_program));
+    QVERIFY(LoadUrlRules(m_program + u"/UrlRule.xml"_s));
     Settings::Instance().SetFilePath(m_program + u"/Velora.ini"_s);
 
     m_cookies = std::make_unique<CookieStore>(CookieStore::FileIn(m_install.path()));
@@ -546,7 +546,7 @@ void TestLoginDialog::rememberedLoginGoesOnlyToTheSite() {
     SetLogin(0, 1, u"demo"_s, u"demo123"_s);
     const auto dialog = OpenDialog();
     QVERIFY(dialog);
-    const auto restoreRules = qScopeGuard([this] { LoadUrlRules(m_program); });
+    const auto restoreRules = qScopeGuard([this] { LoadUrlRules(m_program + u"/UrlRule.xml"_s); });
     if (!sitePage) {
         TheUrlRules().homepage = u"http://home.invalid"_s;
         TheUrlRules().sechomepage = u"http://second.invalid/"_s;

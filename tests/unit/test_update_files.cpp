@@ -291,7 +291,7 @@ void TestUpdateFiles::loadFileList() {
         WriteFile(Program() + u"/update.xml"_s, content);
     UpdateFileList installed;
 
-    QCOMPARE(LoadFileList(Program(), installed), result);
+    QCOMPARE(LoadFileList(Program() + u"/update.xml"_s, installed), result);
 
     QStringList read;
     for (const auto& entry : installed)

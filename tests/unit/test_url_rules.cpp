@@ -241,7 +241,7 @@ void TestUrlRules::failedLoadDropsEarlierDocument() {
 
 void TestUrlRules::loadUrlRules() {
     WriteFile(RuleFilePath(), kFullRuleFile);
-    QVERIFY(LoadUrlRules(m_dir->path()));
+    QVERIFY(LoadUrlRules(m_dir->filePath(u"UrlRule.xml"_s)));
 
     const UrlRules& rules = TheUrlRules();
     const QStringList buttons = {
@@ -264,8 +264,8 @@ void TestUrlRules::loadUrlRules() {
 
 void TestUrlRules::loadUrlRulesTwiceDoesNotAccumulate() {
     WriteFile(RuleFilePath(), kFullRuleFile);
-    QVERIFY(LoadUrlRules(m_dir->path()));
-    QVERIFY(LoadUrlRules(m_dir->path()));
+    QVERIFY(LoadUrlRules(m_dir->filePath(u"UrlRule.xml"_s)));
+    QVERIFY(LoadUrlRules(m_dir->filePath(u"UrlRule.xml"_s)));
     QCOMPARE(TheUrlRules().buttonurl.size(), 6);
     QCOMPARE(TheUrlRules().roomurl.size(), 2);
 }
@@ -297,7 +297,7 @@ void TestUrlRules::loadUrlRulesFailures() {
     TheUrlRules().homepage = u"http://kept.test"_s;
     TheUrlRules().buttonurl = {u"http://kept.test/hall"_s};
 
-    QVERIFY(!LoadUrlRules(m_dir->path()));
+    QVERIFY(!LoadUrlRules(m_dir->filePath(u"UrlRule.xml"_s)));
     QCOMPARE(TheUrlRules().homepage, u"http://kept.test"_s);
     QCOMPARE(TheUrlRules().buttonurl, QStringList{u"http://kept.test/hall"_s});
 }
