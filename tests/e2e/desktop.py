@@ -127,6 +127,8 @@ class Installation:
         shutil.copytree(TREE, self.root, symlinks=True,
                         ignore=shutil.ignore_patterns("Log.txt", "update", "VeloraCookies"))
         self.program = self.root / PROGRAM_FOLDER
+        # Where the program keeps the user's settings and its log: its own folder here.
+        self.state = self.program
         self.home = base / "home"
         self.env_overrides = {
             "HOME": str(self.home),
@@ -153,7 +155,7 @@ class Installation:
         return errors.read_bytes() if errors.exists() else b""
 
     def log_text(self):
-        log = self.program / "Log.txt"
+        log = self.state / "Log.txt"
         return log.read_bytes().decode("utf-8", "replace") if log.exists() else ""
 
     def close(self):

@@ -216,4 +216,4 @@ class SiteScenario(DesktopScenario):
         return runs
 
     def settings(self):
-        return (self.install.program / "Velora.ini").read_text(encoding="utf-8")
+        return (self.install.state / "Velora.ini").read_text(encoding="utf-8")
