@@ -53,6 +53,8 @@ private slots:
     void installerRoadStopsAtEachQuestion_data();
     void installerRoadStopsAtEachQuestion();
     void installerStartsAndProcessEnds();
+    void installedPackageOnlyLogsTheOffer_data();
+    void installedPackageOnlyLogsTheOffer();
 
 private:
     UpdateCheck Check(const QByteArray& publicKey = {});
@@ -543,6 +545,34 @@ void TestUpdateCheck::installerStartsAndProcessEnds() {
     QCOMPARE(helper.readAllStandardOutput(), QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Program() + u"/installer-ran.txt"_s), 10000);
     QCOMPARE(StoredVersion(), 1.06);
+}
+
+void TestUpdateCheck::installedPackageOnlyLogsTheOffer_data() {
+    QTest::addColumn<QString>("type");
+    QTest::newRow("files") << u"1"_s;
+    QTest::newRow("installer") << u"0"_s;
+}
+
+// The package manager updates an installed package: the check still asks and logs the offer,
+// and neither road asks the user, downloads or changes anything.
+void TestUpdateCheck::installedPackageOnlyLogsTheOffer() {
+    QFETCH(QString, type);
+    const QString data = Root() + u"/data"_s;
+    QVERIFY(AppPaths::UseFolders(Program(), data));
+    StoreVersion(u"1.0000"_s);
+    m_site->SetFile(u"new.bin"_s, "new");
+    m_site->SetReply(Document(u"1.0100"_s, Entry(m_site->FileAddress(u"new.bin"_s),
+                                                 u"Velora/new.bin"_s, u"1.01"_s, type)));
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QVERIFY(log.Lines().contains(u"检测到新版本 1.0100，程序目录不可写，更新由软件包管理器安装"_s));
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+    QVERIFY(m_site->FileRequests().isEmpty());
+    QVERIFY(!QFile::exists(Program() + u"/new.bin"_s));
+    QVERIFY(!QFile::exists(data + u"/update"_s));
+    QCOMPARE(StoredVersion(), 1.0);
 }
 
 VELORA_TEST_MAIN(TestUpdateCheck)
