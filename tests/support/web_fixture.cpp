@@ -28,6 +28,11 @@ QString Comparable(const QUrl& url) {
     return QUrl::fromPercentEncoding(url.toEncoded());
 }
 
+// Where the portable tree keeps the browser store.
+QString StoreFolderIn(const QString& installRoot) {
+    return installRoot + u"/VeloraCookies"_s;
+}
+
 void RunUntilQuitOrTimeout(QEventLoop& loop) {
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     loop.exec();
@@ -36,8 +41,8 @@ void RunUntilQuitOrTimeout(QEventLoop& loop) {
 } // namespace
 
 WebFixture::WebFixture(const QString& installRoot)
-    : m_cookies(std::make_unique<CookieStore>(CookieStore::FileIn(installRoot)))
-    , m_profile(std::make_unique<BrowserProfile>(installRoot, m_cookies.get())) {
+    : m_cookies(std::make_unique<CookieStore>(CookieStore::FileIn(StoreFolderIn(installRoot))))
+    , m_profile(std::make_unique<BrowserProfile>(StoreFolderIn(installRoot), m_cookies.get())) {
     CookieStore::Install(m_cookies.get());
     TheUrlRules() = UrlRules();
 }

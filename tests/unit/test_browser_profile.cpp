@@ -113,7 +113,7 @@ void TestBrowserProfile::initTestCase() {
 
     // A cookie kept from an earlier run of the program.
     {
-        CookieStore earlier(CookieStore::FileIn(m_installRoot));
+        CookieStore earlier(CookieStore::FileIn(m_installRoot + u"/VeloraCookies"_s));
         QNetworkCookie cookie("remembered", kStartValue);
         cookie.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(1));
         earlier.setCookiesFromUrl({cookie}, Site(u"plain"_s));
