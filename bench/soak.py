@@ -3,7 +3,7 @@ and its tab closed again, as a user hopping between rooms does. Every SAMPLE_EVE
 once before the first, it records for the program's whole process tree (the browser's helper
 processes included): the summed proportional set size (Pss of /proc/<pid>/smaps_rollup), the
 number of processes, the open file descriptors, and the X resources of the program's X client
-(windows, pixmaps and all resources, as xrestop reports them). At the end it prints the growth
+(windows, pixmaps, all resources and the pixmaps' memory, as xrestop reports them). At the end it prints the growth
 of each from the first sample to the last and to the largest.
 """
 
@@ -39,21 +39,34 @@ def descriptor_count(pids):
     return count
 
 
+X_COUNTS = ("windows", "GCs", "fonts", "pixmaps", "pictures", "glyphsets", "colormaps",
+            "passive grabs", "cursors", "unknowns")
+
+
 def x_resources(display, pids):
-    """(windows, pixmaps, all resources) of the X clients that belong to the given processes."""
+    """(windows, pixmaps, all resources, pixmap kB) of the X clients of the given processes, from
+    xrestop's batch output: a "N - name ( PID: n ):" line, then "name : count" lines."""
     result = subprocess.run(["xrestop", "-display", display, "-b", "-m", "1"],
                             capture_output=True, text=True, check=False)
-    totals = [0, 0, 0]
-    for block in result.stdout.split("=" * 10):
-        fields = dict(line.split(":", 1) for line in block.splitlines() if ":" in line)
-        try:
-            pid = int(fields.get("pid", "-1").strip())
-        except ValueError:
+    totals = [0, 0, 0, 0]
+    counted = False
+    for line in result.stdout.splitlines():
+        if "( PID:" in line:
+            pid = line.rsplit("( PID:", 1)[1].strip(" ):")
+            counted = pid.isdigit() and int(pid) in pids
             continue
-        if pid not in pids:
+        name, _, value = line.partition(":")
+        name, value = name.strip(), value.strip().lstrip("~")
+        if not counted or not value.isdigit():
             continue
-        for index, name in enumerate(("windows", "pixmaps", "total resources")):
-            totals[index] += int(fields.get(name, "0").strip() or 0)
+        if name in X_COUNTS:
+            totals[2] += int(value)
+        if name == "windows":
+            totals[0] += int(value)
+        elif name == "pixmaps":
+            totals[1] += int(value)
+        elif name == "pixmap bytes":
+            totals[3] += int(value) // 1024
     return tuple(totals)
 
 
@@ -90,7 +103,8 @@ class Soak(SiteScenario):
                 *x_resources(self.desktop.display, set(tree)))
 
 
-COLUMNS = ("PSS MB", "processes", "descriptors", "X windows", "X pixmaps", "X resources")
+COLUMNS = ("PSS MB", "processes", "descriptors", "X windows", "X pixmaps", "X resources",
+           "X pixmap kB")
 
 
 def report(samples):

@@ -26,9 +26,13 @@ void MergeIntoShippedFile(const QString& userFile, const QString& shippedFile) {
     merged.SetFilePath(userFile);
     merged.Load();
     merged.SetFilePath(shippedFile);
-    merged.Save();
+    const bool saved = merged.Save();
     if (merged.m_autoRun == 0)
         RemoveAutoRun();
+    // A merge that could not be written would lose the user's settings: the user's file stays,
+    // and the next start merges again.
+    if (!saved)
+        return;
     QFile::remove(userFile);
     QFile::rename(shippedFile, userFile);
 }

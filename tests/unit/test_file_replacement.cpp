@@ -23,6 +23,7 @@ private slots:
     void failedWriteKeepsTarget();
     void faultStrikesOnce();
     void targetThatIsAFolderStays();
+    void replacedFileKeepsItsPermissions();
 
 private:
     QString Target() const { return m_dir->filePath(u"target.dat"_s); }
@@ -110,6 +111,18 @@ void TestFileReplacement::targetThatIsAFolderStays() {
     QVERIFY(!errorText.isEmpty());
     QVERIFY(QFileInfo(Target()).isDir());
     QCOMPARE(Files(), QStringList{});
+}
+
+void TestFileReplacement::replacedFileKeepsItsPermissions() {
+    MakeTarget("#!/bin/sh\n");
+    const QFileDevice::Permissions program = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                             QFileDevice::ExeGroup;
+    QVERIFY(QFile::setPermissions(Target(), program));
+    QVERIFY(FileReplacement::Replace(Target(), "#!/bin/sh\nexit 0\n"));
+    // Owner, group and others; the "user" flags depend on who runs the test.
+    const QFileDevice::Permissions ownerGroupOther(0x7077);
+    QCOMPARE(QFileInfo(Target()).permissions() & ownerGroupOther, program);
 }
 
 VELORA_TEST_MAIN(TestFileReplacement)

@@ -485,7 +485,7 @@ void TestUpdateCheck::fullTmpfsKeepsEveryFile() {
     QCOMPARE(ReadFile(cookieFile), cookies);
     QVERIFY(ReadFile(program + u"/a.bin"_s) == old);
     QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{u"Velora.ini"_s, u"a.bin"_s}));
+             (QStringList{u"a.bin"_s, u"Velora.ini"_s}));
 }
 
 void TestUpdateCheck::unwritableInstallRootIsNotBlamedOnTheConnection_data() {
