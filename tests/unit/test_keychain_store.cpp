@@ -48,8 +48,15 @@ using Status = CredentialStore::Status;
 
 namespace {
 
-// Running buses and keyrings, by process id.
-QSet<qint64> SessionServiceProcesses() {
+// Marks the environment of this process, which whatever it starts inherits.
+const QByteArray kOwnerVariable = "VELORA_KEYCHAIN_TEST_OWNER";
+
+QByteArray OwnerMark() {
+    return kOwnerVariable + '=' + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+// Buses and keyrings that this process started, directly or through others, by process id.
+QSet<qint64> StartedSessionServices() {
     const QStringList names{u"dbus-daemon"_s, u"dbus-launch"_s, u"gnome-keyring-d"_s};
     QSet<qint64> found;
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
@@ -57,8 +64,12 @@ QSet<qint64> SessionServiceProcesses() {
         bool isProcess = false;
         const qint64 pid = entry.toLongLong(&isProcess);
         QFile comm(u"/proc/%1/comm"_s.arg(entry));
-        if (isProcess && comm.open(QIODevice::ReadOnly) &&
-            names.contains(QString::fromUtf8(comm.readAll().trimmed())))
+        if (!isProcess || !comm.open(QIODevice::ReadOnly) ||
+            !names.contains(QString::fromUtf8(comm.readAll().trimmed())))
+            continue;
+        QFile environment(u"/proc/%1/environ"_s.arg(entry));
+        if (environment.open(QIODevice::ReadOnly) &&
+            environment.readAll().split('\0').contains(OwnerMark()))
             found.insert(pid);
     }
     return found;
@@ -75,8 +86,11 @@ void TestKeychainStore::initTestCase() {
         QVERIFY(m_silentBus.listen(socket));
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket));
     }
-    if (m_mode == u"no-address")
+    if (m_mode == u"no-address") {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray mark = OwnerMark();
+        qputenv(kOwnerVariable, mark.mid(kOwnerVariable.size() + 1));
+    }
 }
 
 QString TestKeychainStore::LookUpWithSecretTool(const QString& account) {
@@ -180,14 +194,17 @@ void TestKeychainStore::silentBusIsUnavailable() {
 void TestKeychainStore::noBusAddressStartsNothing() {
     if (m_mode != u"no-address")
         QSKIP("needs a display and no bus address");
-    const QSet<qint64> before = SessionServiceProcesses();
     KeychainCredentialStore store;
     const QList<Status> statuses{store.Read(u"frank"_s).status, store.Write(u"frank"_s, u"pw"_s),
                                  store.Remove(u"frank"_s)};
     QTest::qWait(1000);
-    const QSet<qint64> started = SessionServiceProcesses() - before;
-    for (const qint64 pid : started)
-        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    const QSet<qint64> started = StartedSessionServices();
+    // What was started would outlive the test: a bus starts its keyring a moment later.
+    for (int round = 0; round < 5 && !started.isEmpty(); ++round) {
+        for (const qint64 pid : StartedSessionServices())
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QTest::qWait(200);
+    }
 
     QVERIFY2(started.isEmpty(), "a bus or a keyring was started");
     QCOMPARE(statuses, QList<Status>(3, Status::Unavailable));
