@@ -3,8 +3,8 @@ and its tab closed again, as a user hopping between rooms does. Every SAMPLE_EVE
 once before the first, it records for the program's whole process tree (the browser's helper
 processes included): the summed proportional set size (Pss of /proc/<pid>/smaps_rollup), the
 number of processes, the open file descriptors, and the X resources of the program's X client
-(windows, pixmaps, all resources and the pixmaps' memory, as xrestop reports them). At the end it prints the growth
-of each from the first sample to the last and to the largest.
+(windows, pixmaps, all resources and the pixmaps' memory, as xrestop reports them). At the end
+it compares the first tenth of the samples with the last.
 """
 
 import os
@@ -108,11 +108,20 @@ COLUMNS = ("PSS MB", "processes", "descriptors", "X windows", "X pixmaps", "X re
 
 
 def report(samples):
-    first = samples[0][1]
-    print("== growth from the first sample: at the end (largest)")
+    """Each figure's range over the first and the last tenth of the samples, the first sample
+    (before any room) left out. The memory swings by a renderer's worth as closed rooms' renderers
+    give their memory back or not, so growth shows in the lows and the peaks, not in two samples."""
+    later = samples[1:] if len(samples) > 2 else samples
+    tenth = max(1, len(later) // 10)
+    head, tail = later[:tenth], later[-tenth:]
+    print(f"== cycles {head[0][0]}-{head[-1][0]} against cycles {tail[0][0]}-{tail[-1][0]}: "
+          "low-high, and the change of both")
     for index, name in enumerate(COLUMNS):
-        values = [sample[index] for _, sample in samples]
-        print(f"{name}: {values[-1] - first[index]:+.1f} ({max(values) - first[index]:+.1f})")
+        (head_low, head_high), (tail_low, tail_high) = (
+            (min(values), max(values))
+            for values in ([sample[index] for _, sample in part] for part in (head, tail)))
+        print(f"{name}: {head_low:.1f}-{head_high:.1f} -> {tail_low:.1f}-{tail_high:.1f} "
+              f"(low {tail_low - head_low:+.1f}, high {tail_high - head_high:+.1f})")
 
 
 def main():
