@@ -5,10 +5,10 @@
 #include "core/program_texts.h"
 #include "core/settings.h"
 #include "core/utilities.h"
+#include "platform/file_replacement.h"
 #include "skin/msg_box.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::StringLiterals;
 
@@ -29,21 +29,25 @@ void MergeIntoShippedFile(const QString& userFile, const QString& shippedFile) {
     merged.SetFilePath(userFile);
     merged.Load();
     merged.SetFilePath(shippedFile);
-    merged.Save();
+    const bool saved = merged.Save();
     if (merged.m_autoRun == 0)
         RemoveAutoRun();
+    // A merge that could not be written would lose the user's settings: the user's file stays,
+    // and the next start merges again.
+    if (!saved)
+        return;
     QFile::remove(userFile);
     QFile::rename(shippedFile, userFile);
+}
+
+// Where an update, or a new installation, leaves the settings file it ships.
+QString ShippedFileIn(const QString& folder) {
+    return folder + u"/Velora_Update.ini"_s;
 }
 
 QByteArray ContentsOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WriteWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 // The installation's file goes in as a shipped file, merged like one an update brings; a copy
@@ -54,9 +58,13 @@ void TakeInstalledSettings(const QString& folder) {
     if (installed.isEmpty() ||
         (QFile::exists(AppPaths::SettingsFile()) && ContentsOf(lastTaken) == installed))
         return;
-    if (!WriteWholeFile(folder + u"/Velora_Update.ini"_s, installed) ||
-        !WriteWholeFile(lastTaken, installed))
-        WriteLine(u"复制配置文件失败：%1"_s.arg(folder));
+    for (const QString& path : {ShippedFileIn(folder), lastTaken}) {
+        QString errorText;
+        if (!FileReplacement::Replace(path, installed, &errorText)) {
+            WriteLine(u"保存文件失败：%1，%2"_s.arg(path, errorText));
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -66,7 +74,7 @@ bool LoadConfiguration() {
     if (!AppPaths::KeepsStateInProgramTree())
         TakeInstalledSettings(folder);
     const QString userFile = AppPaths::SettingsFile();
-    const QString shippedFile = folder + u"/Velora_Update.ini"_s;
+    const QString shippedFile = ShippedFileIn(folder);
     const bool userPresent = IsPresent(userFile);
     const bool shippedPresent = IsPresent(shippedFile);
 

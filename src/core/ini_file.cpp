@@ -21,6 +21,8 @@ QString IniFile::ReadString(QStringView key, QStringView section, QStringView de
                                       m_filePath, kValueLength + 1);
 }
 
-bool IniFile::WriteString(QStringView key, QStringView section, const QString& value) const {
-    return PrivateProfile::WriteString(section.toString(), key.toString(), value, m_filePath);
+bool IniFile::WriteString(QStringView key, QStringView section, const QString& value,
+                          QString* errorText) const {
+    return PrivateProfile::WriteString(section.toString(), key.toString(), value, m_filePath,
+                                       errorText);
 }

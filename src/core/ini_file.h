@@ -22,7 +22,8 @@ public:
 protected:
     int ReadInt(QStringView key, QStringView section, int defaultValue) const;
     QString ReadString(QStringView key, QStringView section, QStringView defaultValue = {}) const;
-    bool WriteString(QStringView key, QStringView section, const QString& value) const;
+    bool WriteString(QStringView key, QStringView section, const QString& value,
+                     QString* errorText = nullptr) const;
 
 private:
     QString m_filePath;

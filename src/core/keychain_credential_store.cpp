@@ -1,5 +1,7 @@
 #include "core/keychain_credential_store.h"
 
+#include "platform/session_bus.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -30,7 +32,7 @@ QPointer<QKeychain::Job>& OverdueJob() {
 // ends, for the backend may still call back into it.
 std::optional<QKeychain::Error> Run(QKeychain::Job* job,
                                     const std::function<void()>& whenFinished = {}) {
-    if (OverdueJob() || !QCoreApplication::instance()) {
+    if (OverdueJob() || !QCoreApplication::instance() || !Platform::HasSessionBus()) {
         delete job;
         return std::nullopt;
     }

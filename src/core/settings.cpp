@@ -11,6 +11,7 @@
 #include <atomic>
 #include <span>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -102,20 +103,33 @@ void Settings::Load() {
 }
 
 bool Settings::Save() {
-    bool written = true;
-    const auto writeInts = [this, &written](std::span<const IntSetting> settings) {
-        for (const IntSetting& setting : settings)
-            written &=
-                WriteInt(setting.key.toString(), setting.section.toString(), this->*setting.field);
+    struct PendingWrite {
+        QStringView key;
+        QStringView section;
+        QString value;
     };
-    writeInts(kWindowSettings);
+    std::vector<PendingWrite> writes;
+    const auto addInts = [this, &writes](std::span<const IntSetting> settings) {
+        for (const IntSetting& setting : settings)
+            writes.push_back({setting.key, setting.section, QString::number(this->*setting.field)});
+    };
+    addInts(kWindowSettings);
     // The boss key is one letter; anything else leaves the file's value alone.
     if (m_bossKey.size() == 1)
-        written &= WriteString(kBossKey, kBaseSet, m_bossKey);
-    writeInts(kLoginSettings);
-    written &= WriteString(kUserName, kAutoLoginSection, m_userName);
-    written &= WriteString(kPassword, kAutoLoginSection, PasswordForFile());
-    return written;
+        writes.push_back({kBossKey, kBaseSet, m_bossKey});
+    addInts(kLoginSettings);
+    writes.push_back({kUserName, kAutoLoginSection, m_userName});
+    writes.push_back({kPassword, kAutoLoginSection, PasswordForFile()});
+
+    m_saveError.clear();
+    // What keeps one write from succeeding keeps the next ones too: one line says it.
+    for (const PendingWrite& write : writes) {
+        if (!WriteString(write.key, write.section, write.value, &m_saveError)) {
+            WriteLine(u"保存文件失败：%1，%2"_s.arg(FilePath(), m_saveError));
+            return false;
+        }
+    }
+    return true;
 }
 
 // A password in the file is from an older version or from a time without a credential store;

@@ -29,8 +29,11 @@ public:
     std::shared_ptr<CredentialStore> SharedCredentialStore() const { return m_credentialStore; }
 
     void Load();
-    // Writes every setting the user can change; false when a write failed.
+    // Writes every setting the user can change; false, logged, when a write failed. The writes
+    // before the failed one stay written.
     bool Save();
+    // Why the last Save failed; empty after one that succeeded.
+    const QString& SaveError() const { return m_saveError; }
 
     int m_alwaysTop = 0;
     int m_autoRun = 0;
@@ -59,4 +62,5 @@ private:
     // The store did not answer when the password was loaded: m_password is empty, the entry
     // is not.
     bool m_unreadPassword = false;
+    QString m_saveError;
 };

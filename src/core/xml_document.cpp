@@ -1,7 +1,10 @@
 #include "core/xml_document.h"
 
+#include "platform/file_replacement.h"
+
 #include <QFile>
-#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -56,16 +59,13 @@ void XmlDocument::LoadXml(const QString& text) {
     m_xmlText = text;
 }
 
-bool XmlDocument::Save(const QString& path) const {
-    if (m_document.documentElement().isNull())
+bool XmlDocument::Save(const QString& path, QString* errorText) const {
+    if (m_document.documentElement().isNull()) {
+        if (errorText)
+            *errorText = u"没有可保存的文档"_s;
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = m_document.toByteArray();
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    }
+    return FileReplacement::Replace(path, m_document.toByteArray(), errorText);
 }
 
 QDomNode XmlDocument::FindNode(const QString& name) const {

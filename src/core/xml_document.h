@@ -22,9 +22,9 @@ public:
     // parse leaves an empty document in which every search finds nothing.
     void LoadXml(const QString& text);
 
-    // Writes the document to path; false when there is no document element or the write
-    // failed.
-    bool Save(const QString& path) const;
+    // Replaces the file at path with the document, whole or not at all; false when there is no
+    // document element or the write failed. errorText, when given, receives the reason.
+    bool Save(const QString& path, QString* errorText = nullptr) const;
 
     // The first node named name (surrounding white space ignored, case ignored) in a pre-order,
     // depth-first walk. Without a list, the walk covers everything below the document element

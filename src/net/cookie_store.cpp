@@ -1,12 +1,12 @@
 #include "net/cookie_store.h"
 
 #include "core/log.h"
+#include "platform/file_replacement.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <atomic>
@@ -36,12 +36,17 @@ bool IsSameCookie(const QNetworkCookie& a, const QNetworkCookie& b) {
 CookieStore::CookieStore(const QString& filePath, QObject* parent)
     : QNetworkCookieJar(parent)
     , m_filePath(filePath) {
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(kSaveDelayMs);
+    connect(&m_saveTimer, &QTimer::timeout, this, &CookieStore::SaveIfChanged);
     Load();
 }
 
 CookieStore::~CookieStore() {
     CookieStore* self = this;
     s_installed.compare_exchange_strong(self, nullptr);
+    if (m_saveTimer.isActive())
+        SaveIfChanged();
 }
 
 QString CookieStore::FileIn(const QString& storeFolder) {
@@ -104,7 +109,7 @@ bool CookieStore::insertCookie(const QNetworkCookie& cookie) {
     else
         cookies.append(cookie);
     setAllCookies(cookies);
-    Save();
+    ScheduleSave();
     emit CookieAdded(cookie);
     return true;
 }
@@ -120,7 +125,7 @@ bool CookieStore::deleteCookie(const QNetworkCookie& cookie) {
     QList<QNetworkCookie> cookies = allCookies();
     const QNetworkCookie removed = cookies.takeAt(index);
     setAllCookies(cookies);
-    Save();
+    ScheduleSave();
     emit CookieRemoved(removed);
     return true;
 }
@@ -140,30 +145,54 @@ void CookieStore::Load() {
         }
     }
     setAllCookies(cookies);
+    m_savedContent = PersistentContent();
 }
 
-void CookieStore::Save() const {
-    if (!WriteFile())
-        WriteLine(u"无法保存Cookie文件：%1"_s.arg(m_filePath));
+// Changes come in bursts while pages load: one write a while later takes them all.
+void CookieStore::ScheduleSave() {
+    if (!m_saveTimer.isActive())
+        m_saveTimer.start();
 }
 
-bool CookieStore::WriteFile() const {
+void CookieStore::SaveIfChanged() {
+    m_saveTimer.stop();
+    const QByteArray content = PersistentContent();
+    if (content == m_savedContent)
+        return;
+    QString errorText;
+    if (!WriteFile(content, errorText)) {
+        WriteLine(u"无法保存Cookie文件：%1，%2"_s.arg(m_filePath, errorText));
+        return;
+    }
+    m_savedContent = content;
+}
+
+QByteArray CookieStore::PersistentContent() const {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QByteArray content;
+    const QList<QNetworkCookie> cookies = allCookies();
+    for (const QNetworkCookie& cookie : cookies) {
+        if (!cookie.isSessionCookie() && !IsExpired(cookie, now))
+            content += cookie.toRawForm(QNetworkCookie::Full) + '\n';
+    }
+    return content;
+}
+
+bool CookieStore::WriteFile(const QByteArray& content, QString& errorText) const {
     // Cookies carry the user's login: only the user may read them.
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QFileInfo::exists(folder) &&
         (!QDir().mkpath(folder) ||
          !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner)))
+                                            QFileDevice::ExeOwner))) {
+        errorText = u"无法创建目录%1"_s.arg(folder);
         return false;
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QList<QNetworkCookie> cookies = allCookies();
-    for (const QNetworkCookie& cookie : cookies) {
-        if (!cookie.isSessionCookie() && !IsExpired(cookie, now))
-            file.write(cookie.toRawForm(QNetworkCookie::Full) + '\n');
     }
-    return file.commit() &&
-           QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!FileReplacement::Replace(m_filePath, content, &errorText))
+        return false;
+    if (!QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        errorText = u"无法设置文件权限"_s;
+        return false;
+    }
+    return true;
 }

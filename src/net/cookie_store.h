@@ -4,6 +4,7 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 // The program's one cookie store: what the site has set, persisted in a file of the private
@@ -14,12 +15,18 @@
 // CookieAdded/CookieRemoved to it; hand the engine's own changes to insertCookie and
 // deleteCookie. A change that changes nothing emits nothing, so the two stores cannot echo
 // each other for ever.
+//
+// The file is rewritten only when what it holds would change (session cookies never reach
+// it), at most once every kSaveDelayMs, and once more when the store is destroyed.
 class CookieStore final : public QNetworkCookieJar {
     Q_OBJECT
 
 public:
+    static constexpr int kSaveDelayMs = 1000;
+
     // Loads the file when it exists; a missing file is an empty store.
     explicit CookieStore(const QString& filePath, QObject* parent = nullptr);
+    // Writes a change still waiting for its turn.
     ~CookieStore() override;
     Q_DISABLE_COPY_MOVE(CookieStore)
 
@@ -54,9 +61,14 @@ signals:
 
 private:
     void Load();
-    void Save() const;
-    bool WriteFile() const;
+    void ScheduleSave();
+    void SaveIfChanged();
+    QByteArray PersistentContent() const;
+    bool WriteFile(const QByteArray& content, QString& errorText) const;
     qsizetype IndexOf(const QNetworkCookie& cookie) const;
 
     QString m_filePath;
+    // What the file holds as far as this store knows: as loaded or last written.
+    QByteArray m_savedContent;
+    QTimer m_saveTimer;
 };

@@ -1,9 +1,10 @@
 #include "platform/autostart.h"
 
+#include "platform/file_replacement.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -63,9 +64,6 @@ void Autostart::Enable(const QString& programPath) const {
     const QString path = EntryFilePath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
     const QStringList lines = {
         u"[Desktop Entry]"_s,
         u"Type=Application"_s,
@@ -73,8 +71,7 @@ void Autostart::Enable(const QString& programPath) const {
         u"Exec="_s + DesktopExecValue(programPath),
         u"X-GNOME-Autostart-enabled=true"_s,
     };
-    file.write((lines.join(u'\n') + u'\n').toUtf8());
-    file.commit();
+    FileReplacement::Replace(path, (lines.join(u'\n') + u'\n').toUtf8());
 }
 
 void Autostart::Disable() const {

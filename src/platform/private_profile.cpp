@@ -1,8 +1,9 @@
 #include "platform/private_profile.h"
 
+#include "platform/file_replacement.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstdint>
 #include <optional>
@@ -149,30 +150,25 @@ Location Locate(const IniText& text, const QString& section, const QString& key)
     return found;
 }
 
-// The whole file, or nothing when it is missing, not a plain file, unreadable or too large.
-std::optional<QByteArray> ReadFileBytes(const QString& filePath) {
-    if (!QFileInfo(filePath).isFile())
+// The whole file, or nothing when it is missing, not a plain file, unreadable or too large;
+// errorText, when given, receives which.
+std::optional<QByteArray> ReadFileBytes(const QString& filePath, QString* errorText = nullptr) {
+    const auto refuse = [errorText](const QString& reason) {
+        if (errorText)
+            *errorText = reason;
         return std::nullopt;
+    };
+    if (!QFileInfo(filePath).isFile())
+        return refuse(u"不是普通文件"_s);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return refuse(file.errorString());
     QByteArray bytes = file.read(PrivateProfile::kMaxFileSize + 1);
-    if (bytes.size() > PrivateProfile::kMaxFileSize || file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (file.error() != QFileDevice::NoError)
+        return refuse(file.errorString());
+    if (bytes.size() > PrivateProfile::kMaxFileSize)
+        return refuse(u"文件大于1 MiB"_s);
     return bytes;
-}
-
-bool WriteFileBytes(const QString& filePath, const QByteArray& bytes) {
-    QSaveFile file(filePath);
-    // A folder that allows no new files still lets an existing file be rewritten in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 // The names asked for lose their blanks, as the file's own do; an empty section is "[]" and
@@ -291,15 +287,20 @@ int PrivateProfile::ReadInt(const QString& section, const QString& key, int defa
 }
 
 bool PrivateProfile::WriteString(const QString& section, const QString& key, const QString& value,
-                                 const QString& filePath) {
-    if (!IsWritableSection(section) || !IsWritableKey(key) || HasLineBreaker(value))
+                                 const QString& filePath, QString* errorText) {
+    const auto refuse = [errorText](const QString& reason) {
+        if (errorText)
+            *errorText = reason;
         return false;
+    };
+    if (!IsWritableSection(section) || !IsWritableKey(key) || HasLineBreaker(value))
+        return refuse(u"名称或值含有不能写入的字符"_s);
     const QFileInfo info(filePath);
     QByteArray original;
     if (info.exists()) {
-        if (!info.isFile() || !info.isWritable())
-            return false;
-        std::optional<QByteArray> bytes = ReadFileBytes(filePath);
+        if (info.isFile() && !info.isWritable())
+            return refuse(u"文件只读"_s);
+        std::optional<QByteArray> bytes = ReadFileBytes(filePath, errorText);
         if (!bytes)
             return false;
         original = std::move(*bytes);
@@ -307,11 +308,11 @@ bool PrivateProfile::WriteString(const QString& section, const QString& key, con
     const IniText text = MakeText(original);
     // A UTF-16 file with half a character at its end is damaged; leave it alone.
     if (text.bodyEnd != original.size())
-        return false;
+        return refuse(u"文件的UTF-16编码已损坏"_s);
     const QByteArray updated = WithValue(text, section, key, value);
     if (updated.size() > kMaxFileSize)
-        return false;
+        return refuse(u"写入后文件将大于1 MiB"_s);
     if (info.exists() && updated == original)
         return true;
-    return WriteFileBytes(filePath, updated);
+    return FileReplacement::Replace(filePath, updated, errorText);
 }

@@ -33,9 +33,10 @@ public:
     // existing key line becomes "<its key>=<value>". The file is replaced atomically. Fails for
     // empty names, for names with blanks around them, for names or values that would break the
     // line structure (line breaks, NUL, "]" in a section, "=" or a leading "[" or ";" in a key),
-    // for a read-only, unreadable or oversized file and when the file cannot be written.
+    // for a read-only, unreadable or oversized file and when the file cannot be written; a
+    // failed write leaves the file as it was. errorText, when given, receives the reason.
     static bool WriteString(const QString& section, const QString& key, const QString& value,
-                            const QString& filePath);
+                            const QString& filePath, QString* errorText = nullptr);
 
     PrivateProfile() = delete;
 };

@@ -1,5 +1,10 @@
 #include "platform/version_store.h"
 
+#include "platform/private_profile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 #include <QSettings>
 #include <QStringView>
 
@@ -25,9 +30,10 @@ std::optional<QString> VersionStore::Read() {
     return value.toString();
 }
 
+// The store's own file, in the format it reads, replaced whole or not at all: the settings
+// class rewrites it without checking that its content reached the disk.
 bool VersionStore::Write(const QString& version) {
-    const auto settings = OpenStore();
-    settings->setValue(kVersionKey.toString(), version);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    const QString path = OpenStore()->fileName();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) &&
+           PrivateProfile::WriteString(u"General"_s, kVersionKey.toString(), version, path);
 }

@@ -95,7 +95,11 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event) {
 void SettingsDialog::SaveAndApply() {
     m_basicPage->Save(m_target);
     m_loginPage->Save();
-    Settings::Instance().Save();
+    Settings& config = Settings::Instance();
+    if (!config.Save())
+        MsgBox(ProgramName(),
+               u"设置未能保存到%1：\n%2"_s.arg(config.FilePath(), config.SaveError()),
+               MsgBoxFlags::kIconInformation);
     ApplyAlwaysOnTop();
 }
 

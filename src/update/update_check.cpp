@@ -7,6 +7,7 @@
 #include "core/utilities.h"
 #include "core/xml_document.h"
 #include "net/http_exchange.h"
+#include "platform/file_replacement.h"
 #include "skin/msg_box.h"
 #include "update/installed_version.h"
 #include "update/update_dialog.h"
@@ -16,7 +17,6 @@
 #include <QDomElement>
 #include <QFile>
 #include <QProcess>
-#include <QSaveFile>
 
 #include <cstdlib>
 #include <utility>
@@ -40,21 +40,35 @@ QString Version(double version) {
     return QString::asprintf("%6.4f", version);
 }
 
-bool CopyFile(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly) || !CreateDirectories(target))
+// Written beside the target and renamed over it: a running program file can be replaced, and
+// a copy that fails on the way leaves the target as it was.
+bool CopyInto(QFile& source, const QString& target, QString& errorText) {
+    if (!CreateDirectories(target)) {
+        errorText = u"无法创建目录"_s;
         return false;
-    // Written beside the target and renamed over it: a running program file can be replaced.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    }
+    FileReplacement out(target);
+    if (!out.Open()) {
+        errorText = out.ErrorText();
         return false;
+    }
     char buffer[64 * 1024];
     qint64 read = 0;
-    while ((read = in.read(buffer, sizeof buffer)) > 0) {
-        if (out.write(buffer, read) != read)
+    while ((read = source.read(buffer, sizeof buffer)) > 0) {
+        if (!out.Write(QByteArrayView(buffer, read))) {
+            errorText = out.ErrorText();
             return false;
+        }
     }
-    return in.error() == QFileDevice::NoError && out.commit();
+    if (source.error() != QFileDevice::NoError) {
+        errorText = source.errorString();
+        return false;
+    }
+    if (!out.Commit()) {
+        errorText = out.ErrorText();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -162,7 +176,11 @@ void UpdateCheck::TakeInstallerRoad() {
         MsgBoxResult::kOk)
         return;
     UpdateDialog download(m_state.updateList, !m_publicKey.isEmpty());
-    if (download.exec() != SkinnedDialog::kIdOk) {
+    const int result = download.exec();
+    // A file that could not be stored is logged as such: the connection is not to blame.
+    if (result == UpdateDialog::kIdNotWritten)
+        return;
+    if (result != SkinnedDialog::kIdOk) {
         MsgBox(u"秀场提示"_s, kAbortText, MsgBoxFlags::kIconInformation);
         WriteLine(kAbortText);
         return;
@@ -194,8 +212,10 @@ void UpdateCheck::StartInstaller(const QString& path) {
 
 void UpdateCheck::TakeFileRoad() {
     UpdateDialog download(m_state.updateList, !m_publicKey.isEmpty());
-    if (download.exec() != SkinnedDialog::kIdOk) {
-        WriteLine(kAbortText);
+    const int result = download.exec();
+    if (result != SkinnedDialog::kIdOk) {
+        if (result != UpdateDialog::kIdNotWritten)
+            WriteLine(kAbortText);
         return;
     }
     bool failed = false;
@@ -219,8 +239,14 @@ bool UpdateCheck::CopyIntoPlace(const UpdateFileEntry& entry) const {
         WriteLine(u"更新文件目标路径超出安装目录，已拒绝：%1"_s.arg(entry.despath));
         return false;
     }
-    if (source.isEmpty() || !CopyFile(source, target)) {
+    QFile in(source);
+    if (source.isEmpty() || !in.open(QIODevice::ReadOnly)) {
         WriteLine(u"无法找到更新文件:%1"_s.arg(source));
+        return false;
+    }
+    QString errorText;
+    if (!CopyInto(in, target, errorText)) {
+        WriteLine(u"创建文件%1失败：%2"_s.arg(target, errorText));
         return false;
     }
     return true;
@@ -230,6 +256,7 @@ void UpdateCheck::RecordNewVersion() {
     m_state.currentVersion = m_state.newVersion;
     SaveVersion(m_state.currentVersion);
     const QString path = AppPaths::InstalledFileList();
-    if (!m_state.updateDocument.Save(path))
-        WriteLine(u"保存文件失败：%1"_s.arg(path));
+    QString errorText;
+    if (!m_state.updateDocument.Save(path, &errorText))
+        WriteLine(u"保存文件失败：%1，%2"_s.arg(path, errorText));
 }

@@ -20,6 +20,17 @@ std::vector<UpdateFileEntry*> Borrowed(const UpdateFileList& files) {
     return borrowed;
 }
 
+int ResultOf(qint64 finished) {
+    switch (finished) {
+    case UpdateNotice::kAllArrived:
+        return SkinnedDialog::kIdOk;
+    case UpdateNotice::kNotWritten:
+        return UpdateDialog::kIdNotWritten;
+    default:
+        return SkinnedDialog::kIdCancel;
+    }
+}
+
 } // namespace
 
 UpdateDialog::UpdateDialog(const UpdateFileList& files, bool requireHashes, QWidget* parent)
@@ -70,7 +81,7 @@ bool UpdateDialog::event(QEvent* event) {
         m_worker->wait();
         m_received += static_cast<quint64>(m_worker->TakeWritten());
         m_progress->setValue(UpdateDownload::ProgressPosition(m_received, m_totalSize.load()));
-        done(static_cast<UpdateNotice*>(event)->Value() == 1 ? kIdOk : kIdCancel);
+        done(ResultOf(static_cast<UpdateNotice*>(event)->Value()));
         return true;
     default:
         return SkinnedDialog::event(event);

@@ -13,7 +13,8 @@ class UpdateDownload;
 
 // The download dialog of an update: a progress bar and the name of the file being fetched,
 // while its worker measures and downloads the listed files. Ends with 1 when every file
-// arrived, 2 otherwise; Enter, Esc and closing do nothing while the worker runs.
+// arrived, kIdNotWritten when a downloaded file could not be stored (the worker has logged
+// why), 2 otherwise; Enter, Esc and closing do nothing while the worker runs.
 class UpdateDialog final : public SkinnedDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateDialog)
@@ -21,6 +22,7 @@ class UpdateDialog final : public SkinnedDialog {
 public:
     static constexpr int kProgressId = 1047;
     static constexpr int kStatusId = 1044;
+    static constexpr int kIdNotWritten = 3;
 
     // The entries stay owned by the caller and must outlive the dialog. requireHashes: a
     // file without a sha256 counts as failed.

@@ -31,11 +31,11 @@ public:
     }
 
     bool Open() {
-        if (CreateDirectories(m_file.fileName()) &&
-            m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return true;
-        WriteLine(u"创建文件%1失败"_s.arg(m_file.fileName()));
-        return false;
+        if (!CreateDirectories(m_file.fileName()))
+            return Fail(u"创建文件%1失败：%2"_s, u"无法创建目录"_s);
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return Fail(u"创建文件%1失败：%2"_s, m_file.errorString());
+        return true;
     }
 
     bool Write(QByteArrayView piece) {
@@ -50,13 +50,23 @@ public:
     bool Close() {
         const bool flushed = Flush();
         m_file.close();
-        return flushed && m_file.error() == QFileDevice::NoError;
+        if (!flushed || m_file.error() != QFileDevice::NoError)
+            return Fail(u"写入文件%1失败：%2"_s, m_file.errorString());
+        return true;
     }
     QString Sha256() { return m_hash.HexResult(); }
+    // The local file could not be created or written, whatever the network did.
+    bool Failed() const { return m_failed; }
 
 private:
     // Pieces reach the hash and the disk in blocks of this size.
     static constexpr qsizetype kWriteSize = 64 * 1024;
+
+    bool Fail(const QString& line, const QString& reason) {
+        WriteLine(line.arg(m_file.fileName(), reason));
+        m_failed = true;
+        return false;
+    }
 
     bool Flush() {
         if (m_hashing)
@@ -72,6 +82,7 @@ private:
     QByteArray m_pending;
     Sha256Hash m_hash;
     std::function<void(qint64)> m_written;
+    bool m_failed = false;
 };
 
 ExchangeRequest RequestFor(ExchangeKind kind, const UpdateFileEntry& entry) {
@@ -108,7 +119,9 @@ void UpdateDownload::run() {
         if (!Fetch(session, *entry))
             allArrived = false;
     }
-    Post(UpdateNotice::kFinished, allArrived ? 1 : 0);
+    Post(UpdateNotice::kFinished, allArrived     ? UpdateNotice::kAllArrived
+                                  : m_notWritten ? UpdateNotice::kNotWritten
+                                                 : UpdateNotice::kNotArrived);
 }
 
 void UpdateDownload::Probe(ExchangeSession& session, UpdateFileEntry& entry) {
@@ -153,7 +166,10 @@ bool UpdateDownload::Fetch(ExchangeSession& session, UpdateFileEntry& entry) {
         return sink.Write(piece);
     };
     const ExchangeReply reply = session.Run(request);
-    if (!reply.ok || !sink.Close())
+    const bool stored = reply.ok && sink.Close();
+    if (sink.Failed())
+        m_notWritten = true;
+    if (!stored)
         return false;
     if (!entry.sha256.isEmpty() && sink.Sha256() != entry.sha256) {
         WriteLine(u"更新文件校验失败，已删除：%1"_s.arg(localFile));

@@ -53,4 +53,6 @@ private:
     // The worker's own tally, and the bar position its last notice announced.
     quint64 m_writtenInAll = 0;
     int m_announcedPosition = -1;
+    // A local file could not be created or written.
+    bool m_notWritten = false;
 };

@@ -152,7 +152,8 @@ void TestBrowserProfile::loginCookieReachesOnlyTheProgramsStore() {
     QVERIFY(WebFixture::WaitUntil(
         [&] { return store.CookieText(Site(u"plain"_s), u"_mxuser"_s) == expected; }));
 
-    QCOMPARE(FilesHolding(m_installRoot, kLoginValue), QStringList{store.FilePath()});
+    // The store writes its file a moment after a change.
+    QTRY_COMPARE(FilesHolding(m_installRoot, kLoginValue), QStringList{store.FilePath()});
     QCOMPARE(FilesHolding(qEnvironmentVariable("HOME"), kLoginValue), QStringList());
 }
 
@@ -180,7 +181,7 @@ void TestBrowserProfile::pageRemovesCookieFromStore() {
     WebFixture::Evaluate(dialog->Page(), u"document.cookie = 'remembered=; Max-Age=0; Path=/'"_s);
     QVERIFY(WebFixture::WaitUntil(
         [&] { return store.CookieText(Site(u"plain"_s), u"remembered"_s).isEmpty(); }));
-    QCOMPARE(FilesHolding(m_installRoot, kStartValue), QStringList());
+    QTRY_COMPARE(FilesHolding(m_installRoot, kStartValue), QStringList());
 }
 
 void TestBrowserProfile::flashPurgeFetchesFresh() {

@@ -8,12 +8,14 @@
 #include "core/settings.h"
 #include "core/utilities.h"
 #include "deployment.h"
+#include "platform/file_replacement.h"
 #include "platform/private_profile.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -51,6 +53,7 @@ private slots:
     void cleanupTestCase();
 
     void loadConfigurationMergesShippedFile();
+    void failedMergeKeepsUserFile();
     void mergeRemovesAutoRunOnlyWhenOff_data();
     void mergeRemovesAutoRunOnlyWhenOff();
     void loadConfigurationRenamesLoneShippedFile();
@@ -127,6 +130,22 @@ void TestConfigurationLoader::loadConfigurationMergesShippedFile() {
     QCOMPARE(config.m_password, u"merge-Pw"_s);
     QCOMPARE(config.m_updateServer, u"new.example:8080"_s);
     QCOMPARE(config.m_server, u"search.example"_s);
+}
+
+void TestConfigurationLoader::failedMergeKeepsUserFile() {
+    const QByteArray user("[BaseSet]\r\nAlwaysTop=1\r\n[AotuLogin]\r\nUserName=ivy\r\n");
+    const QByteArray shipped("[BaseSet]\r\nAlwaysTop=0\r\n[Update]\r\nWebPage=api/new.php\r\n");
+    WriteFile(Path(u"Velora.ini"_s), user);
+    WriteFile(Path(u"Velora_Update.ini"_s), shipped);
+    FileReplacement::FailNthWrite(1);
+    const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
+
+    QVERIFY(LoadConfiguration(m_dir->path()));
+
+    QCOMPARE(Contents(Path(u"Velora.ini"_s)), user);
+    QCOMPARE(Contents(Path(u"Velora_Update.ini"_s)), shipped);
+    QCOMPARE(Settings::Instance().m_userName, u"ivy"_s);
+    QCOMPARE(Settings::Instance().m_alwaysTop, 1);
 }
 
 void TestConfigurationLoader::mergeRemovesAutoRunOnlyWhenOff_data() {

@@ -2,6 +2,7 @@
 
 #include "log_capture.h"
 #include "net/cookie_store.h"
+#include "platform/file_replacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,9 @@ private slots:
     void unreadableFileIsEmptyStore_data();
     void unreadableFileIsEmptyStore();
     void unwritableFileIsLogged();
+    void failedWriteKeepsFile();
+    void writesOnlyChangesAtMostOnceASecond();
+    void pendingChangeIsWrittenAtTheEnd();
     void fileIsPrivate();
     void signalsOnlyRealChanges();
     void installedStoreUninstallsItself();
@@ -43,6 +50,19 @@ namespace {
 void SetCookies(CookieStore& store, const QByteArray& header, const QString& origin) {
     store.setCookiesFromUrl(QNetworkCookie::parseCookies(header), QUrl(origin));
 }
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A replaced file is a new file: its inode differs from the one it replaced while both exist.
+ino_t Inode(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+const QByteArray kLasting = "; Expires=Wed, 01 Jan 2031 00:00:00 GMT";
 
 } // namespace
 
@@ -155,7 +175,70 @@ void TestCookieStore::unwritableFileIsLogged() {
     SetCookies(store, "a=1; Max-Age=3600", u"http://site.example/"_s);
 
     QCOMPARE(store.CookieText(QUrl(u"http://site.example/"_s)), u"a=1"_s);
-    QCOMPARE(log.Lines(), QStringList{u"无法保存Cookie文件："_s + StoreFile()});
+    // One line names the file and why it could not be written.
+    const QString failure = u"无法保存Cookie文件：%1，"_s.arg(StoreFile());
+    QTRY_COMPARE(log.Lines().size(), 1);
+    QVERIFY(log.Lines().constFirst().startsWith(failure));
+    QVERIFY(log.Lines().constFirst().size() > failure.size());
+}
+
+void TestCookieStore::failedWriteKeepsFile() {
+    const QString site = u"http://site.example/"_s;
+    {
+        CookieStore first(StoreFile());
+        SetCookies(first, "a=1" + kLasting, site);
+    }
+    const QByteArray before = Contents(StoreFile());
+    QVERIFY(before.startsWith("a=1;"));
+    LogCapture log;
+    FileReplacement::FailNthWrite(1);
+    {
+        CookieStore second(StoreFile());
+        SetCookies(second, "b=2" + kLasting, site);
+    }
+    FileReplacement::FailNthWrite(0);
+
+    QCOMPARE(Contents(StoreFile()), before);
+    QCOMPARE(log.Lines(), QStringList{u"无法保存Cookie文件：%1，%2"_s.arg(
+                              StoreFile(), qt_error_string(ENOSPC))});
+    QCOMPARE(QDir(QFileInfo(StoreFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{u"CookieStore.txt"_s});
+}
+
+void TestCookieStore::writesOnlyChangesAtMostOnceASecond() {
+    const QString site = u"http://site.example/"_s;
+    CookieStore store(StoreFile());
+    SetCookies(store, "a=0" + kLasting, site);
+    QVERIFY(!QFileInfo::exists(StoreFile()));
+    QTRY_VERIFY(QFileInfo::exists(StoreFile()));
+    const ino_t first = Inode(StoreFile());
+
+    // A burst of changes is written once, a while after its first change.
+    for (int i = 1; i <= 50; ++i)
+        SetCookies(store, "a=" + QByteArray::number(i) + kLasting, site);
+    QCOMPARE(Inode(StoreFile()), first);
+    QTRY_VERIFY(Contents(StoreFile()).startsWith("a=50;"));
+    const ino_t afterBurst = Inode(StoreFile());
+    QVERIFY(afterBurst != first);
+
+    // Session cookies and a cookie set again as it was change nothing the file holds.
+    SetCookies(store, "session=1", site);
+    SetCookies(store, "a=50" + kLasting, site);
+    SetCookies(store, "session=2", site);
+    QTest::qWait(CookieStore::kSaveDelayMs * 2);
+    QCOMPARE(Inode(StoreFile()), afterBurst);
+    QCOMPARE(store.CookieText(QUrl(site), u"session"_s), u"session=2"_s);
+}
+
+void TestCookieStore::pendingChangeIsWrittenAtTheEnd() {
+    {
+        CookieStore store(StoreFile());
+        SetCookies(store, "a=1" + kLasting, u"http://site.example/"_s);
+        SetCookies(store, "b=2" + kLasting, u"http://site.example/"_s);
+    }
+    const QByteArray written = Contents(StoreFile());
+    QVERIFY(written.startsWith("a=1;"));
+    QVERIFY(written.contains("\nb=2;"));
 }
 
 void TestCookieStore::fileIsPrivate() {
@@ -164,7 +247,7 @@ void TestCookieStore::fileIsPrivate() {
 
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                             QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    QVERIFY(QFileInfo::exists(StoreFile()));
+    QTRY_VERIFY(QFileInfo::exists(StoreFile()));
     QCOMPARE(QFileInfo(StoreFile()).permissions() & others, QFileDevice::Permissions());
     QCOMPARE(QFileInfo(QFileInfo(StoreFile()).absolutePath()).permissions() &
                  (others | QFileDevice::ExeGroup | QFileDevice::ExeOther),

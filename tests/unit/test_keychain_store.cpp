@@ -6,16 +6,22 @@
 #include "deployment.h"
 #include "platform/private_profile.h"
 
+#include <QDir>
 #include <QLocalServer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
 // Runs in one of three modes, named by VELORA_KEYCHAIN_MODE (CTest registers each):
 // "service"    inside with_keyring.sh, a real Secret Service on a private bus;
 // "no-bus"     DBUS_SESSION_BUS_ADDRESS names a socket that does not exist;
-// "silent-bus" the test points the bus address at a socket that accepts and never answers.
+// "silent-bus" the test points the bus address at a socket that accepts and never answers;
+// "no-address" inside with_xvfb.sh, no bus address at all, where a bus could be started for
+//              the display.
 class TestKeychainStore final : public QObject {
     Q_OBJECT
 
@@ -28,6 +34,7 @@ private slots:
 
     void missingBusIsUnavailable();
     void silentBusIsUnavailable();
+    void noBusAddressStartsNothing();
 
 private:
     static QString LookUpWithSecretTool(const QString& account);
@@ -39,14 +46,50 @@ private:
 
 using Status = CredentialStore::Status;
 
+namespace {
+
+// Marks the environment of this process, which whatever it starts inherits.
+const QByteArray kOwnerVariable = "VELORA_KEYCHAIN_TEST_OWNER";
+
+QByteArray OwnerMark() {
+    return kOwnerVariable + '=' + QByteArray::number(QCoreApplication::applicationPid());
+}
+
+// Buses and keyrings that this process started, directly or through others, by process id.
+QSet<qint64> StartedSessionServices() {
+    const QStringList names{u"dbus-daemon"_s, u"dbus-launch"_s, u"gnome-keyring-d"_s};
+    QSet<qint64> found;
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool isProcess = false;
+        const qint64 pid = entry.toLongLong(&isProcess);
+        QFile comm(u"/proc/%1/comm"_s.arg(entry));
+        if (!isProcess || !comm.open(QIODevice::ReadOnly) ||
+            !names.contains(QString::fromUtf8(comm.readAll().trimmed())))
+            continue;
+        QFile environment(u"/proc/%1/environ"_s.arg(entry));
+        if (environment.open(QIODevice::ReadOnly) &&
+            environment.readAll().split('\0').contains(OwnerMark()))
+            found.insert(pid);
+    }
+    return found;
+}
+
+} // namespace
+
 void TestKeychainStore::initTestCase() {
     m_mode = qEnvironmentVariable("VELORA_KEYCHAIN_MODE");
-    const QStringList modes{u"service"_s, u"no-bus"_s, u"silent-bus"_s};
+    const QStringList modes{u"service"_s, u"no-bus"_s, u"silent-bus"_s, u"no-address"_s};
     QVERIFY2(modes.contains(m_mode), "VELORA_KEYCHAIN_MODE must name the mode; run through CTest");
     if (m_mode == u"silent-bus") {
         const QString socket = m_dir.filePath(u"bus"_s);
         QVERIFY(m_silentBus.listen(socket));
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket));
+    }
+    if (m_mode == u"no-address") {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray mark = OwnerMark();
+        qputenv(kOwnerVariable, mark.mid(kOwnerVariable.size() + 1));
     }
 }
 
@@ -146,6 +189,25 @@ void TestKeychainStore::silentBusIsUnavailable() {
     QCOMPARE(store.Write(u"erin"_s, u"pw"_s), Status::Unavailable);
     QCOMPARE(store.Remove(u"erin"_s), Status::Unavailable);
     QCOMPARE(KeychainCredentialStore().Read(u"erin"_s).status, Status::Unavailable);
+}
+
+void TestKeychainStore::noBusAddressStartsNothing() {
+    if (m_mode != u"no-address")
+        QSKIP("needs a display and no bus address");
+    KeychainCredentialStore store;
+    const QList<Status> statuses{store.Read(u"frank"_s).status, store.Write(u"frank"_s, u"pw"_s),
+                                 store.Remove(u"frank"_s)};
+    QTest::qWait(1000);
+    const QSet<qint64> started = StartedSessionServices();
+    // What was started would outlive the test: a bus starts its keyring a moment later.
+    for (int round = 0; round < 5 && !started.isEmpty(); ++round) {
+        for (const qint64 pid : StartedSessionServices())
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QTest::qWait(200);
+    }
+
+    QVERIFY2(started.isEmpty(), "a bus or a keyring was started");
+    QCOMPARE(statuses, QList<Status>(3, Status::Unavailable));
 }
 
 VELORA_TEST_MAIN(TestKeychainStore)

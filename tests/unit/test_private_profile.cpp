@@ -1,5 +1,6 @@
 #include "test_environment.h"
 
+#include "platform/file_replacement.h"
 #include "platform/private_profile.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QScopeGuard>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +53,9 @@ private slots:
     void writeRefusesNamesThatBreakLines();
     void writeLeavesNoTemporaryFiles();
     void writeToReadOnlyFileFails();
-    void writeInFolderWithoutNewFilesRewritesInPlace();
+    void writeInFolderWithoutNewFilesKeepsFile();
+    void failedWriteKeepsFileAndSaysWhy_data();
+    void failedWriteKeepsFileAndSaysWhy();
 
     void utf16LeFileIsReadAndWrittenBackAsUtf16Le();
     void hostileFileIsReadAndKeptOnWrite_data();
@@ -353,8 +358,9 @@ void TestPrivateProfile::writeToReadOnlyFileFails() {
     QCOMPARE(Contents(path), before);
 }
 
-void TestPrivateProfile::writeInFolderWithoutNewFilesRewritesInPlace() {
-    const QString path = MakeFile("[S]\r\nK=1\r\n");
+void TestPrivateProfile::writeInFolderWithoutNewFilesKeepsFile() {
+    const QByteArray before("[S]\r\nK=1\r\n");
+    const QString path = MakeFile(before);
     const QString folder = m_dir->path();
     QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     const auto restore = qScopeGuard([&] {
@@ -365,9 +371,42 @@ void TestPrivateProfile::writeInFolderWithoutNewFilesRewritesInPlace() {
     if (probe.open(QIODevice::WriteOnly))
         QSKIP("folder permissions are not enforced for this user");
 
-    QVERIFY(PrivateProfile::WriteString(u"S"_s, u"K"_s, u"2"_s, path));
-    QCOMPARE(Contents(path), QByteArray("[S]\r\nK=2\r\n"));
-    QVERIFY(!PrivateProfile::WriteString(u"S"_s, u"K"_s, u"2"_s, m_dir->filePath(u"new.ini"_s)));
+    // Rewriting in place could leave a short file behind: the file is replaced or kept.
+    QString errorText;
+    QVERIFY(!PrivateProfile::WriteString(u"S"_s, u"K"_s, u"2"_s, path, &errorText));
+    QVERIFY(!errorText.isEmpty());
+    QCOMPARE(Contents(path), before);
+}
+
+void TestPrivateProfile::failedWriteKeepsFileAndSaysWhy_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray small("[S]\r\nK=1\r\n");
+    QTest::newRow("disk full on the write") << small << 1 << qt_error_string(ENOSPC);
+    QTest::newRow("disk full on the sync") << small << 2 << qt_error_string(ENOSPC);
+    QTest::newRow("oversized file")
+        << QByteArray(small + QByteArray(PrivateProfile::kMaxFileSize, ';')) << 0
+        << u"文件大于1 MiB"_s;
+    QTest::newRow("damaged UTF-16")
+        << QByteArray(Utf16LeWithBom(u"[S]\r\n"_s) + 'x') << 0 << u"文件的UTF-16编码已损坏"_s;
+}
+
+void TestPrivateProfile::failedWriteKeepsFileAndSaysWhy() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, failingWrite);
+    QFETCH(QString, reason);
+    const QString path = MakeFile(before);
+    FileReplacement::FailNthWrite(failingWrite);
+    const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
+
+    QString errorText;
+    QVERIFY(!PrivateProfile::WriteString(u"S"_s, u"K"_s, u"2"_s, path, &errorText));
+    QCOMPARE(errorText, reason);
+    QCOMPARE(Contents(path), before);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+             QStringList{u"Velora.ini"_s});
 }
 
 void TestPrivateProfile::utf16LeFileIsReadAndWrittenBackAsUtf16Le() {

@@ -5,13 +5,19 @@
 #include "core/password_scrambler.h"
 #include "core/settings.h"
 #include "deployment.h"
+#include "platform/file_replacement.h"
 #include "platform/private_profile.h"
 
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -78,6 +84,8 @@ private slots:
     void loadOfMissingFileGivesDefaults();
     void saveWritesSettingsInFileOrder();
     void saveKeepsShippedSectionsAndOtherLines();
+    void failedSaveKeepsFileAndLogsOneLine_data();
+    void failedSaveKeepsFileAndLogsOneLine();
     void autoLoginImpliesRememberPassword_data();
     void autoLoginImpliesRememberPassword();
     void bossKeyWrittenOnlyWhenSingleCharacter_data();
@@ -106,6 +114,7 @@ private slots:
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
     int FallbackLogLines() const;
+    int LogLinesWith(const QString& text) const;
 
     QTemporaryDir m_logDir;
     std::unique_ptr<Log> m_log;
@@ -135,6 +144,57 @@ void TestSettings::cleanupTestCase() {
 int TestSettings::FallbackLogLines() const {
     const QString log = QString::fromUtf8(Contents(m_log->FilePath()));
     return static_cast<int>(log.count(kFallbackLogFragment));
+}
+
+int TestSettings::LogLinesWith(const QString& text) const {
+    const QString log = QString::fromUtf8(Contents(m_log->FilePath()));
+    return static_cast<int>(log.count(text));
+}
+
+void TestSettings::failedSaveKeepsFileAndLogsOneLine_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray ini("[BaseSet]\r\nAlwaysTop=0\r\n[interface]\r\nserver=site.example\r\n");
+    QTest::newRow("disk full") << ini << false << 1 << qt_error_string(ENOSPC);
+    QTest::newRow("disk full on a later write") << ini << false << 3 << qt_error_string(ENOSPC);
+    QTest::newRow("oversized file")
+        << QByteArray(ini + QByteArray(PrivateProfile::kMaxFileSize, ';')) << false << 0
+        << u"文件大于1 MiB"_s;
+    QTest::newRow("read-only file") << ini << true << 0 << u"文件只读"_s;
+}
+
+void TestSettings::failedSaveKeepsFileAndLogsOneLine() {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, readOnly);
+    QFETCH(int, failingWrite);
+    QFETCH(QString, reason);
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("the superuser may write to a read-only file");
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, before);
+    if (readOnly)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+    Settings config;
+    config.SetFilePath(path);
+    config.Load();
+    config.m_alwaysTop = config.m_autoRun = config.m_trayForMin = 1;
+    const QString line = u"保存文件失败：%1，%2"_s.arg(path, reason);
+    const int linesBefore = LogLinesWith(line);
+    FileReplacement::FailNthWrite(failingWrite);
+    const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
+
+    QVERIFY(!config.Save());
+
+    QCOMPARE(config.SaveError(), reason);
+    QCOMPARE(LogLinesWith(line), linesBefore + 1);
+    if (failingWrite <= 1)
+        QCOMPARE(Contents(path), before);
+    // Whatever was written before the failure is whole: the file still reads.
+    QCOMPARE(PrivateProfile::ReadString(u"interface"_s, u"server"_s, QString(), path),
+             reason == u"文件大于1 MiB"_s ? QString() : u"site.example"_s);
 }
 
 void TestSettings::constructorDefaults() {

@@ -1,5 +1,7 @@
 #include "core/settings.h"
 #include "net/login_state.h"
+#include "platform/file_replacement.h"
+#include "platform/private_profile.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 #include "skin/skinned_tab_widget.h"
@@ -13,8 +15,11 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 #include <memory>
 #include <optional>
@@ -106,6 +111,8 @@ private slots:
     void guestRule();
     void enterIsOk();
     void settingsSurviveReload();
+    void failedSaveIsShown_data();
+    void failedSaveIsShown();
 
 private:
     void Open();
@@ -421,6 +428,41 @@ void TestSettingsDialog::settingsSurviveReload() {
     QVERIFY(Control("1034")->isChecked());
     QVERIFY(!Control("1026")->isChecked());
     QCOMPARE(Letter()->text(), u"M"_s);
+}
+
+void TestSettingsDialog::failedSaveIsShown_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("failingWrite");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray ini("[BaseSet]\r\nAlwaysTop=0\r\n");
+    QTest::newRow("disk full") << ini << 1 << qt_error_string(ENOSPC);
+    QTest::newRow("oversized file")
+        << QByteArray(ini + QByteArray(PrivateProfile::kMaxFileSize, ';')) << 0
+        << u"文件大于1 MiB"_s;
+}
+
+void TestSettingsDialog::failedSaveIsShown() {
+    QFETCH(QByteArray, before);
+    QFETCH(int, failingWrite);
+    QFETCH(QString, reason);
+    const QString path = Settings::Instance().FilePath();
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), before.size());
+    }
+    Open();
+    Control("1031")->click();
+    FileReplacement::FailNthWrite(failingWrite);
+    const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
+    MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+
+    Control("1041")->click();
+
+    QCOMPARE(TextsShown(), QStringList{u"设置未能保存到%1：\n%2"_s.arg(path, reason)});
+    QCOMPARE(IniText().toUtf8(), before);
+    QCOMPARE(m_target.alwaysOnTop, QList<bool>{true});
 }
 
 VELORA_TEST_MAIN(TestSettingsDialog)

@@ -3,7 +3,10 @@
 #include "core/app_paths.h"
 #include "core/settings.h"
 #include "core/xml_document.h"
+#include "full_disk.h"
 #include "log_capture.h"
+#include "net/cookie_store.h"
+#include "platform/file_replacement.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 #include "update/installed_version.h"
@@ -14,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +47,10 @@ private slots:
 
     void fileRoadInstallsAndRecords();
     void failedCopyKeepsOldVersion();
+    void fullDiskCopyKeepsTargetAndOffersAgain();
+    void fullTmpfsKeepsEveryFile();
+    void unwritableInstallRootIsNotBlamedOnTheConnection_data();
+    void unwritableInstallRootIsNotBlamedOnTheConnection();
     void failedDownloadCopiesNothing_data();
     void failedDownloadCopiesNothing();
     void refusesEscapingDespath_data();
@@ -375,7 +384,146 @@ void TestUpdateCheck::failedCopyKeepsOldVersion() {
     QCOMPARE(ReadFile(Program() + u"/b.txt"_s), QByteArray("B"));
     QCOMPARE(StoredVersion(), 1.0);
     QVERIFY(!QFile::exists(Program() + u"/update.xml"_s));
-    QVERIFY(log.Lines().contains(u"无法找到更新文件:"_s + Root() + u"/update/files/a.txt"_s));
+    const QString failure = u"创建文件%1失败："_s.arg(Root() + u"/blocked/a.txt"_s);
+    QCOMPARE(log.Lines().filter(failure).size(), 1);
+    QVERIFY(log.Lines().filter(failure).constFirst().size() > failure.size());
+}
+
+void TestUpdateCheck::fullDiskCopyKeepsTargetAndOffersAgain() {
+    StoreVersion(u"1.0000"_s);
+    WriteInstalledList(
+        Document(u"1.0000"_s, Entry(u"http://h/a"_s, u"Velora/a.bin"_s, u"1.00"_s, u"1"_s)));
+    const QByteArray installedList = ReadFile(Program() + u"/update.xml"_s);
+    const QByteArray old(100 * 1024, 'o');
+    {
+        QFile target(Program() + u"/a.bin"_s);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(old);
+    }
+    const QByteArray update(300 * 1024, 'n');
+    m_site->SetFile(u"a.bin"_s, update);
+    m_site->SetReply(Document(
+        u"1.0500"_s, Entry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s, u"1.05"_s, u"1"_s)));
+    LogCapture log;
+    // The copy goes in blocks of 64 KiB: the disk fills up at the third.
+    FileReplacement::FailNthWrite(3);
+    const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QVERIFY(ReadFile(Program() + u"/a.bin"_s) == old);
+    QCOMPARE(StoredVersion(), 1.0);
+    QCOMPARE(ReadFile(Program() + u"/update.xml"_s), installedList);
+    QCOMPARE(
+        log.Lines().filter(u"创建文件"_s),
+        QStringList{u"创建文件%1失败：%2"_s.arg(Program() + u"/a.bin"_s, qt_error_string(ENOSPC))});
+    QCOMPARE(QDir(Program()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"a.bin"_s, u"update.xml"_s}));
+
+    // The next start offers the same update again, and this time it goes in.
+    m_state = UpdateState();
+    QCOMPARE(Check().CheckUpdate(), 0);
+    QVERIFY(ReadFile(Program() + u"/a.bin"_s) == update);
+    QCOMPARE(StoredVersion(), 1.05);
+}
+
+void TestUpdateCheck::fullTmpfsKeepsEveryFile() {
+    FullDisk disk(2 * 1024 * 1024);
+    if (!disk.IsMounted())
+        QSKIP("mounting a tmpfs needs the superuser and a system that lets it mount");
+    const QString program = disk.Path() + u"/Velora"_s;
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(AppPaths::SetProgramFolder(program));
+    StoreVersion(u"1.0000"_s);
+    const QByteArray ini("[BaseSet]\r\nAlwaysTop=0\r\n[interface]\r\nserver=site.example\r\n"
+                         "[Update]\r\nUpdateServer=update.example\r\n");
+    const QByteArray old(200 * 1024, 'o');
+    const QString cookieFile = CookieStore::FileIn(disk.Path());
+    {
+        QFile iniFile(program + u"/Velora.ini"_s);
+        QVERIFY(iniFile.open(QIODevice::WriteOnly));
+        iniFile.write(ini);
+        QFile target(program + u"/a.bin"_s);
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write(old);
+        CookieStore store(cookieFile);
+        store.setCookiesFromUrl(QNetworkCookie::parseCookies("a=1; Max-Age=3600"),
+                                QUrl(u"http://site.example/"_s));
+    }
+    const QByteArray cookies = ReadFile(cookieFile);
+    QVERIFY(cookies.startsWith("a=1;"));
+    const QByteArray update(300 * 1024, 'n');
+    m_site->SetFile(u"a.bin"_s, update);
+    m_site->SetReply(Document(
+        u"1.0500"_s, Entry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s, u"1.05"_s, u"1"_s)));
+    // Room for the download, not for the copy beside the target.
+    QVERIFY(disk.FillLeaving(update.size() + 64 * 1024));
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QVERIFY(ReadFile(program + u"/a.bin"_s) == old);
+    QCOMPARE(StoredVersion(), 1.0);
+    QVERIFY(!QFile::exists(program + u"/update.xml"_s));
+    QCOMPARE(
+        log.Lines().filter(u"创建文件"_s),
+        QStringList{u"创建文件%1失败：%2"_s.arg(program + u"/a.bin"_s, qt_error_string(ENOSPC))});
+
+    // With the disk full to the last page, neither the settings nor the cookies are lost.
+    QVERIFY(disk.FillLeaving(0));
+    Settings config;
+    config.SetFilePath(program + u"/Velora.ini"_s);
+    config.Load();
+    config.m_alwaysTop = 1;
+    config.m_userName = u"someone"_s;
+    QVERIFY(!config.Save());
+    QCOMPARE(config.SaveError(), qt_error_string(ENOSPC));
+    {
+        CookieStore store(cookieFile);
+        store.setCookiesFromUrl(QNetworkCookie::parseCookies("b=2; Max-Age=3600"),
+                                QUrl(u"http://site.example/"_s));
+    }
+    QCOMPARE(ReadFile(program + u"/Velora.ini"_s), ini);
+    QCOMPARE(ReadFile(cookieFile), cookies);
+    QVERIFY(ReadFile(program + u"/a.bin"_s) == old);
+    QCOMPARE(QDir(program).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{u"a.bin"_s, u"Velora.ini"_s}));
+}
+
+void TestUpdateCheck::unwritableInstallRootIsNotBlamedOnTheConnection_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QStringList>("captions");
+    QTest::newRow("file road") << u"1"_s << QStringList{};
+    QTest::newRow("installer road") << u"0"_s << QStringList{u"软件升级"_s};
+}
+
+void TestUpdateCheck::unwritableInstallRootIsNotBlamedOnTheConnection() {
+    QFETCH(QString, type);
+    QFETCH(QStringList, captions);
+    StoreVersion(u"1.0000"_s);
+    m_site->SetFile(u"a.bin"_s, "A");
+    m_site->SetReply(Document(
+        u"1.0500"_s, Entry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s, u"1.05"_s, type)));
+    // A file where the download folder should be: nothing can be stored below it.
+    {
+        QFile blocker(Root() + u"/update"_s);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QStringList shownCaptions;
+    for (const MsgBoxSeam::Shown& box : MsgBoxSeam::TakeShown())
+        shownCaptions.append(box.caption);
+    QCOMPARE(shownCaptions, captions);
+    QVERIFY(!log.Lines().contains(kAbortText));
+    QVERIFY(log.Lines().contains(
+        u"创建文件%1失败：无法创建目录"_s.arg(Root() + u"/update/files/a.bin"_s)));
+    QCOMPARE(StoredVersion(), 1.0);
+    QVERIFY(!QFile::exists(Program() + u"/a.bin"_s));
 }
 
 void TestUpdateCheck::failedDownloadCopiesNothing_data() {
