@@ -140,7 +140,7 @@ void TestConfigurationLoader::failedMergeKeepsUserFile() {
     FileReplacement::FailNthWrite(1);
     const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
 
-    QVERIFY(LoadConfiguration(m_dir->path()));
+    QVERIFY(LoadConfiguration());
 
     QCOMPARE(Contents(Path(u"Velora.ini"_s)), user);
     QCOMPARE(Contents(Path(u"Velora_Update.ini"_s)), shipped);
