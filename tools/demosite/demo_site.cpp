@@ -1,5 +1,7 @@
 #include "demo_site.h"
 
+#include "site_pages.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -25,7 +27,7 @@ std::string CleanVersion(const std::string& text) {
 }
 
 // The room a search text names: a room number, or a room address ending in one.
-int RoomNamedBy(const std::string& text) {
+int RoomNamedBy(const std::string& text, bool liveRooms) {
     const std::size_t start =
         text.find_last_of('/') == std::string::npos ? 0 : text.find_last_of('/') + 1;
     const std::string digits = text.substr(start);
@@ -34,7 +36,8 @@ int RoomNamedBy(const std::string& text) {
                      [](unsigned char ch) { return std::isdigit(ch); }))
         return 0;
     const int room = std::stoi(digits);
-    return room >= kFirstRoom && room <= kLastRoom ? room : 0;
+    const bool live = liveRooms && SitePages::IsLiveRoom(room);
+    return (room >= kFirstRoom && room <= kLastRoom) || live ? room : 0;
 }
 
 } // namespace
@@ -121,7 +124,7 @@ void DemoSite::AnswerFile(const httplib::Request& request, httplib::Response& re
 
 void DemoSite::AnswerRoomSearch(const httplib::Request& request,
                                 httplib::Response& response) const {
-    const int room = RoomNamedBy(request.get_param_value("key2"));
+    const int room = RoomNamedBy(request.get_param_value("key2"), m_liveRooms);
     if (room == 0) {
         response.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<search><Message>没有这个房间</Message></search>\n",
