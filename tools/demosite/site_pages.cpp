@@ -311,7 +311,7 @@ std::string RoomBody(const Room& room) {
 
 const char kLiveRoomBody[] =
     R"html(<div class="card" id="WatchUser"><H3>{ANCHOR}（{NUMBER}）</H3></div>
-<div class="card"><video id="live" width="960" height="540" autoplay muted playsinline></video></div>
+<div class="card"><video id="live" width="768" height="432" autoplay muted playsinline></video></div>
 <script src="{SOURCE}/players/{PLAYER}"></script>
 <script>
 const SOURCE = '{SOURCE}';
