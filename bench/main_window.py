@@ -70,6 +70,8 @@ CHROMIUM_SWITCHES = ["--disable-gpu", "--no-first-run", "--start-maximized",
                      "--remote-debugging-port=0"]
 # Chromium offers to translate the site's Chinese pages in a bubble over the page's top.
 CHROMIUM_PREFERENCES = '{"translate": {"enabled": false}}'
+# ENGINE_FLAGS adds switches to Velora's engine (to compare process models, for example).
+ENGINE_FLAGS = os.environ.get("ENGINE_FLAGS", "")
 # With CACHE_MB, each program's disk cache is filled to that many megabytes before each start,
 # with entries of FILLER_KB laid out as the engine writes them.
 CACHE_MB = int(os.environ.get("CACHE_MB", "0"))
@@ -252,6 +254,8 @@ class Bench(SiteScenario):
     def __init__(self):
         super().__init__()
         self.setUp()
+        if ENGINE_FLAGS:
+            self.install.env_overrides["QTWEBENGINE_CHROMIUM_FLAGS"] += " " + ENGINE_FLAGS
         self.screen = Screen(self.desktop.display, self.desktop.width)
         self.chromium_profile = Path(tempfile.mkdtemp(prefix="velora-bench-chromium-"))
         (self.chromium_profile / "Default").mkdir()
@@ -309,7 +313,7 @@ class Bench(SiteScenario):
     def cache_folder(self, program):
         """Where the program's engine keeps its disk cache entries."""
         if program == "velora":
-            return self.install.root / "VeloraCookies" / "Cache" / "Cache"
+            return self.install.root / "VeloraCookies" / "Cache" / "Cache" / "Cache_Data"
         return self.chromium_profile / "Default" / "Cache" / "Cache_Data"
 
     def current_look(self):

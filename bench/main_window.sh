@@ -18,7 +18,8 @@
 # Uses the build in $VELORA_BUILD_DIR (default build/), best a RelWithDebInfo or Release one;
 # RUNS sets the repetitions (default 3). CACHE_MB fills each program's disk cache to that many
 # megabytes before each start (CACHE_MB=300: room opening with a large cache, which should take
-# as long as with an empty one). Every run line carries the machine's load.
+# as long as with an empty one). ENGINE_FLAGS adds switches to Velora's engine, such as
+# --process-per-site or --renderer-process-limit=2. Every run line carries the machine's load.
 # Needs chromium (scripts/setup installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
