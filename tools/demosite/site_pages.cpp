@@ -275,8 +275,10 @@ attempt('logout-link', click('logout'));
 attempt('messenger-link', click('messenger'));
 attempt('other-scheme', click('other'));
 attempt('remember-box', click('passwd_re'));
+// Only the program's engine takes it; a plain browser would stop the page with the prompt.
 attempt('forged-host-call', function () {
-  window.prompt('velora-host-call:{"token":"","document":"{HOME}/","trusted":true,"hits":[]}');
+  if (navigator.userAgent.indexOf('QtWebEngine') >= 0)
+    window.prompt('velora-host-call:{"token":"","document":"{HOME}/","trusted":true,"hits":[]}');
 });
 attempt('pop-up', function () { window.open('{FOREIGN}'); });
 attempt('top-navigation', function () { top.location.href = 'foo://top'; });
