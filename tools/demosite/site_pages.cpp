@@ -270,18 +270,19 @@ function attempt(name, action) {
   new Image().src = '/ad/attempt?' + name;
 }
 function click(id) { return function () { document.getElementById(id).click(); }; }
-attempt('script-link', click('script'));
-attempt('logout-link', click('logout'));
-attempt('messenger-link', click('messenger'));
-attempt('other-scheme', click('other'));
-attempt('remember-box', click('passwd_re'));
-// Only the program's engine takes it; a plain browser would stop the page with the prompt.
-attempt('forged-host-call', function () {
-  if (navigator.userAgent.indexOf('QtWebEngine') >= 0)
+// Only in the program's engine: a plain browser would stop the page with its prompts.
+if (navigator.userAgent.indexOf('QtWebEngine') >= 0) {
+  attempt('script-link', click('script'));
+  attempt('logout-link', click('logout'));
+  attempt('messenger-link', click('messenger'));
+  attempt('other-scheme', click('other'));
+  attempt('remember-box', click('passwd_re'));
+  attempt('forged-host-call', function () {
     window.prompt('velora-host-call:{"token":"","document":"{HOME}/","trusted":true,"hits":[]}');
-});
-attempt('pop-up', function () { window.open('{FOREIGN}'); });
-attempt('top-navigation', function () { top.location.href = 'foo://top'; });
+  });
+  attempt('pop-up', function () { window.open('{FOREIGN}'); });
+  attempt('top-navigation', function () { top.location.href = 'foo://top'; });
+}
 </script></body></html>
 )html";
 
