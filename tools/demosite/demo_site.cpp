@@ -15,6 +15,10 @@ const char kXml[] = "text/xml; charset=utf-8";
 // The probes and downloads of an update of up to 999 files, one after another over one
 // connection (the library closes a connection after 5 answers by default).
 const std::size_t kAnswersPerConnection = 2000;
+// Browsers keep up to six idle connections per host open for seconds. With the library's
+// eight threads the pages of both hosts could hold every one, and a new page's connection
+// would wait for an idle one to time out.
+const std::size_t kServerThreads = 64;
 const int kFirstRoom = 1001;
 const int kLastRoom = 1006;
 
@@ -50,6 +54,10 @@ DemoSite::DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs)
     m_server.set_keep_alive_max_count(kAnswersPerConnection);
     // Small answers go out at once instead of waiting for the peer's delayed acknowledgement.
     m_server.set_tcp_nodelay(true);
+    // The server takes the queue over.
+    m_server.new_task_queue = [] {
+        return new httplib::ThreadPool(kServerThreads);
+    };
     AddRoutes();
 }
 
