@@ -70,6 +70,13 @@ CHROMIUM_SWITCHES = ["--disable-gpu", "--no-first-run", "--start-maximized",
                      "--remote-debugging-port=0"]
 # Chromium offers to translate the site's Chinese pages in a bubble over the page's top.
 CHROMIUM_PREFERENCES = '{"translate": {"enabled": false}}'
+# ENGINE_FLAGS adds switches to Velora's engine (to compare process models, for example).
+ENGINE_FLAGS = os.environ.get("ENGINE_FLAGS", "")
+# With CACHE_MB, each program's disk cache is filled to that many megabytes before each start,
+# with entries of FILLER_KB laid out as the engine writes them.
+CACHE_MB = int(os.environ.get("CACHE_MB", "0"))
+FILLER_KB = 100
+ENTRY_MAGIC = 0xFCFB6D1BA7725C30
 
 
 class _Cookie(ctypes.Structure):
@@ -208,6 +215,32 @@ def settled_pss(root):
     return sorted(samples)[1]
 
 
+def load():
+    return "load {:.2f} {:.2f} {:.2f}".format(*os.getloadavg())
+
+
+def cache_megabytes(folder):
+    return sum(path.stat().st_size for path in folder.rglob("*") if path.is_file()) / 2**20
+
+
+def fill_cache(folder, megabytes):
+    """Cache entries of a page's media segments, FILLER_KB each, until the folder holds
+    megabytes; the engine's eviction of an earlier fill is made up for."""
+    folder.mkdir(parents=True, exist_ok=True)
+    body = os.urandom(FILLER_KB * 1024)
+    headers = b"HTTP/1.1 200 OK\0Content-Type: video/mp2t\0Cache-Control: max-age=3600\0\0"
+    number = 0
+    while cache_megabytes(folder) < megabytes:
+        number += 1
+        entry = folder / f"fe{number:014x}_0"
+        if entry.exists():
+            continue
+        key = f"1/0/_dk_http://127.0.0.1 http://127.0.0.1 http://127.0.0.1/hls/{number}.ts"
+        head = (ENTRY_MAGIC.to_bytes(8, "little") + (5).to_bytes(4, "little")
+                + len(key).to_bytes(4, "little") + bytes(8))
+        entry.write_bytes(head + key.encode() + body + headers)
+
+
 def alive(pid):
     return Path(f"/proc/{pid}").exists()
 
@@ -221,6 +254,8 @@ class Bench(SiteScenario):
     def __init__(self):
         super().__init__()
         self.setUp()
+        if ENGINE_FLAGS:
+            self.install.env_overrides["QTWEBENGINE_CHROMIUM_FLAGS"] += " " + ENGINE_FLAGS
         self.screen = Screen(self.desktop.display, self.desktop.width)
         self.chromium_profile = Path(tempfile.mkdtemp(prefix="velora-bench-chromium-"))
         (self.chromium_profile / "Default").mkdir()
@@ -248,6 +283,9 @@ class Bench(SiteScenario):
         """Starts the program, opens the five rooms and quits: the seconds to the painted hall,
         those to each painted room, and the settled memory with all six pages open. The
         warm-up run records each room's look instead of timing it."""
+        if CACHE_MB:
+            fill_cache(self.cache_folder(program), CACHE_MB)
+        cache = cache_megabytes(self.cache_folder(program))
         started = time.monotonic()
         process = self.start() if program == "velora" else self.launch_chromium()
         try:
@@ -270,7 +308,13 @@ class Bench(SiteScenario):
             raise
         finally:
             self.quit(program, process)
-        return hall, rooms, memory
+        return hall, rooms, memory, cache
+
+    def cache_folder(self, program):
+        """Where the program's engine keeps its disk cache entries."""
+        if program == "velora":
+            return self.install.root / "VeloraCookies" / "Cache" / "Cache" / "Cache_Data"
+        return self.chromium_profile / "Default" / "Cache" / "Cache_Data"
 
     def current_look(self):
         top = self.screen.band_row()
@@ -309,11 +353,12 @@ class Bench(SiteScenario):
         active = self.chromium_profile / "DevToolsActivePort"
         return active.read_text().split()[0]
 
-    def launch_chromium(self):
+    def launch_chromium(self, address=None):
+        """Chromium's app window on the address, by default the hall."""
         (self.chromium_profile / "DevToolsActivePort").unlink(missing_ok=True)
         env = dict(self.desktop.env, **self.install.env_overrides)
         process = subprocess.Popen(
-            ["chromium", f"--app=http://localhost:{self.site.port}/",
+            ["chromium", f"--app={address or f'http://localhost:{self.site.port}/'}",
              f"--user-data-dir={self.chromium_profile}", *CHROMIUM_SWITCHES,
              *(["--no-sandbox"] if os.geteuid() == 0 else [])],
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -342,7 +387,7 @@ METRICS = (("hall painted from process start", "s", "{:.2f}"),
 def report(results, runs):
     """The medians of the runs and their ratio, metric by metric, with the best runs beside
     them (others' work on a shared machine slows single runs); the targets, by the medians."""
-    print(f"== medians of {runs} runs (best run in brackets)")
+    print(f"== medians of {runs} runs (best run in brackets), {load()}")
     ratios = []
     for index, (name, unit, number) in enumerate(METRICS):
         figures = {program: [run[index] for run in results[program]] for program in PROGRAMS}
@@ -367,12 +412,12 @@ def main():
             bench.run(program, warm_up=True)
         for run in range(1, runs + 1):
             for program in PROGRAMS:
-                hall, rooms, (pss, processes) = bench.run(program)
+                hall, rooms, (pss, processes), cache = bench.run(program)
                 results[program].append((hall, statistics.mean(rooms), pss / 1024))
                 print(f"run {run} {program:8}: hall {hall:.2f} s; rooms "
                       + " ".join(f"{room:.2f}" for room in rooms)
-                      + f" s; PSS with six pages {pss / 1024:.0f} MB in {processes} processes",
-                      flush=True)
+                      + f" s; PSS with six pages {pss / 1024:.0f} MB in {processes} processes"
+                      + f"; disk cache at start {cache:.0f} MB; {load()}", flush=True)
     finally:
         bench.close()
     report(results, runs)

@@ -16,7 +16,11 @@
 # Prints every run, the medians and their ratios; screenshots of the six pages and the rooms'
 # looks go to <build>/bench/main_window/.
 # Uses the build in $VELORA_BUILD_DIR (default build/), best a RelWithDebInfo or Release one;
-# RUNS sets the repetitions (default 3). Needs chromium (scripts/setup installs it).
+# RUNS sets the repetitions (default 3). CACHE_MB fills each program's disk cache to that many
+# megabytes before each start (CACHE_MB=300: room opening with a large cache, which should take
+# as long as with an empty one). ENGINE_FLAGS adds switches to Velora's engine, such as
+# --process-per-site or --renderer-process-limit=2. Every run line carries the machine's load.
+# Needs chromium (scripts/setup installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${VELORA_BUILD_DIR:-build}")

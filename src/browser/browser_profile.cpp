@@ -1,5 +1,7 @@
 #include "browser/browser_profile.h"
 
+#include "browser/flash_cache.h"
+#include "browser/flash_cache_purge.h"
 #include "net/cookie_store.h"
 #include "platform/scoped_user_folders.h"
 
@@ -44,7 +46,10 @@ bool HoldsValue(const QList<QNetworkCookie>& cookies, const QNetworkCookie& cook
 
 BrowserProfile::BrowserProfile(const QString& storeFolder, CookieStore* cookies)
     : m_profile(MakeProfile(storeFolder, this))
+    , m_flashPurge(new FlashCachePurge(
+          [cache = CacheFolder()] { return PurgeFlashCacheEntry(cache); }, this))
     , m_cookies(cookies) {
+    m_profile->setUrlRequestInterceptor(m_flashPurge);
     if (m_cookies)
         AttachCookies();
     s_installed = this;

@@ -4,6 +4,7 @@
 #include <QString>
 
 class CookieStore;
+class FlashCachePurge;
 class QNetworkCookie;
 class QWebEngineProfile;
 
@@ -25,6 +26,8 @@ public:
     QWebEngineProfile* Profile() const { return m_profile; }
     // The engine's disk cache of this profile.
     QString CacheFolder() const;
+    // The Flash cache purge of that cache.
+    FlashCachePurge* FlashPurge() const { return m_flashPurge; }
 
     // The installed profile; without one, the engine's default profile, which keeps nothing
     // on disk.
@@ -39,6 +42,7 @@ private:
     void ForgetFromEngine(const QNetworkCookie& cookie);
 
     QWebEngineProfile* m_profile;
+    FlashCachePurge* m_flashPurge;
     CookieStore* m_cookies;
     // Set while a change of the engine reaches the store, so the store's echo of it does not
     // go back to the engine.

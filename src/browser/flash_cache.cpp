@@ -20,24 +20,26 @@ constexpr quint64 kEntryMagic = 0xfcfb6d1ba7725c30ULL;
 constexpr qsizetype kKeyLengthOffset = 12;
 constexpr qsizetype kKeyOffset = 24;
 
-struct CacheEntry {
-    QString source;
-    QByteArray headerInfo;
-};
-
-bool ReadEntry(const QString& path, CacheEntry& entry) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+// The source address at the start of an entry file; the file is left at the key's end, where
+// the body and then the response's header lines follow.
+bool ReadSource(QFile& file, QString& source) {
+    const QByteArray head = file.read(kKeyOffset);
+    if (head.size() < kKeyOffset || qFromLittleEndian<quint64>(head.constData()) != kEntryMagic)
         return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() < kKeyOffset || qFromLittleEndian<quint64>(bytes.constData()) != kEntryMagic)
+    const quint32 keyLength = qFromLittleEndian<quint32>(head.constData() + kKeyLengthOffset);
+    if (keyLength > quint64(file.size() - kKeyOffset))
         return false;
-    const quint32 keyLength = qFromLittleEndian<quint32>(bytes.constData() + kKeyLengthOffset);
-    if (keyLength > quint32(bytes.size() - kKeyOffset))
-        return false;
-    entry.source = QString::fromUtf8(bytes.mid(kKeyOffset, keyLength));
-    entry.headerInfo = bytes.mid(kKeyOffset + keyLength);
+    source = QString::fromUtf8(file.read(keyLength));
     return true;
+}
+
+bool IsPurgedFlashFile(const QString& path) {
+    QFile file(path);
+    QString source;
+    if (!file.open(QIODevice::ReadOnly) || !ReadSource(file, source) ||
+        !IsPurgedFlashAddress(source))
+        return false;
+    return IsPurgedFlashEntry(file.readAll(), source);
 }
 
 QStringList EntryFiles(const QString& cacheFolder) {
@@ -51,6 +53,10 @@ QStringList EntryFiles(const QString& cacheFolder) {
 
 } // namespace
 
+bool IsPurgedFlashAddress(const QString& sourceAddress) {
+    return sourceAddress.contains(u"wordMessage"_s);
+}
+
 bool IsPurgedFlashEntry(const QByteArray& headerInfo, const QString& sourceAddress) {
     // The response's header lines come last in an entry, after any body that might mention a
     // content type of its own.
@@ -59,14 +65,13 @@ bool IsPurgedFlashEntry(const QByteArray& headerInfo, const QString& sourceAddre
         return false;
     const QByteArray type = headerInfo.mid(found + kContentType.size(), kFlashType.size());
     return type.compare(kFlashType, Qt::CaseInsensitive) == 0 &&
-           sourceAddress.contains(u"wordMessage"_s);
+           IsPurgedFlashAddress(sourceAddress);
 }
 
 bool PurgeFlashCacheEntry(const QString& cacheFolder) {
     const QStringList files = EntryFiles(cacheFolder);
     for (const QString& path : files) {
-        CacheEntry entry;
-        if (ReadEntry(path, entry) && IsPurgedFlashEntry(entry.headerInfo, entry.source))
+        if (IsPurgedFlashFile(path))
             return QFile::remove(path);
     }
     return false;

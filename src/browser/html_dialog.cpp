@@ -2,7 +2,7 @@
 
 #include "browser/browser_key_filter.h"
 #include "browser/browser_profile.h"
-#include "browser/flash_cache.h"
+#include "browser/flash_cache_purge.h"
 #include "browser/load_error_status.h"
 #include "browser/script_literal.h"
 #include "browser/web_page.h"
@@ -101,7 +101,7 @@ void HtmlDialog::RunJavaScript(const QString& code,
 
 void HtmlDialog::PurgeFlashCache() {
     if (const BrowserProfile* profile = BrowserProfile::Installed())
-        PurgeFlashCacheEntry(profile->CacheFolder());
+        profile->FlashPurge()->Request();
 }
 
 void HtmlDialog::SetHandOffKeys(const QList<QKeyCombination>& keys) {

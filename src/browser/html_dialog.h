@@ -79,6 +79,7 @@ public:
                        const std::function<void(const QVariant&)>& done = {}) const;
 
     // Makes the next load of a cached Flash file of a "wordMessage" address fetch it fresh.
+    // Returns at once: the cache is searched on a worker.
     static void PurgeFlashCache();
 
 protected:

@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "browser/browser_profile.h"
+#include "browser/flash_cache_purge.h"
 #include "browser/html_dialog.h"
 #include "local_http_server.h"
 #include "net/cookie_store.h"
@@ -205,7 +206,11 @@ void TestBrowserProfile::flashPurgeFetchesFresh() {
     QCOMPARE(m_wordMessageFetches.load(), 1);
     QCOMPARE(m_bannerFetches.load(), 1);
 
+    // The purge searches the cache on a worker and reports when it is done.
+    QSignalSpy purged(m_web->Profile().FlashPurge(), &FlashCachePurge::Finished);
     HtmlDialog::PurgeFlashCache();
+    QVERIFY(purged.wait());
+    QCOMPARE(purged.takeFirst().at(0).toBool(), true);
     QVERIFY(loadFlashPage());
     QCOMPARE(m_wordMessageFetches.load(), 2);
     QCOMPARE(m_bannerFetches.load(), 1);

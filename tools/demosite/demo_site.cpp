@@ -1,5 +1,7 @@
 #include "demo_site.h"
 
+#include "site_pages.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -13,6 +15,10 @@ const char kXml[] = "text/xml; charset=utf-8";
 // The probes and downloads of an update of up to 999 files, one after another over one
 // connection (the library closes a connection after 5 answers by default).
 const std::size_t kAnswersPerConnection = 2000;
+// Browsers keep up to six idle connections per host open for seconds. With the library's
+// eight threads the pages of both hosts could hold every one, and a new page's connection
+// would wait for an idle one to time out.
+const std::size_t kServerThreads = 64;
 const int kFirstRoom = 1001;
 const int kLastRoom = 1006;
 
@@ -25,7 +31,7 @@ std::string CleanVersion(const std::string& text) {
 }
 
 // The room a search text names: a room number, or a room address ending in one.
-int RoomNamedBy(const std::string& text) {
+int RoomNamedBy(const std::string& text, bool liveRooms) {
     const std::size_t start =
         text.find_last_of('/') == std::string::npos ? 0 : text.find_last_of('/') + 1;
     const std::string digits = text.substr(start);
@@ -34,7 +40,8 @@ int RoomNamedBy(const std::string& text) {
                      [](unsigned char ch) { return std::isdigit(ch); }))
         return 0;
     const int room = std::stoi(digits);
-    return room >= kFirstRoom && room <= kLastRoom ? room : 0;
+    const bool live = liveRooms && SitePages::IsLiveRoom(room);
+    return (room >= kFirstRoom && room <= kLastRoom) || live ? room : 0;
 }
 
 } // namespace
@@ -47,6 +54,10 @@ DemoSite::DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs)
     m_server.set_keep_alive_max_count(kAnswersPerConnection);
     // Small answers go out at once instead of waiting for the peer's delayed acknowledgement.
     m_server.set_tcp_nodelay(true);
+    // The server takes the queue over.
+    m_server.new_task_queue = [] {
+        return new httplib::ThreadPool(kServerThreads);
+    };
     AddRoutes();
 }
 
@@ -121,7 +132,7 @@ void DemoSite::AnswerFile(const httplib::Request& request, httplib::Response& re
 
 void DemoSite::AnswerRoomSearch(const httplib::Request& request,
                                 httplib::Response& response) const {
-    const int room = RoomNamedBy(request.get_param_value("key2"));
+    const int room = RoomNamedBy(request.get_param_value("key2"), m_liveRooms);
     if (room == 0) {
         response.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<search><Message>没有这个房间</Message></search>\n",

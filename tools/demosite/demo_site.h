@@ -19,6 +19,8 @@ public:
     // port 0 picks a free port. Returns the port, or -1 when it cannot be had.
     int Bind(int port);
     void Run();
+    // The room search also finds the live rooms of the site's pages.
+    void OfferLiveRooms() { m_liveRooms = true; }
     // Lets further pages join the same server before it runs.
     httplib::Server& Server() { return m_server; }
 
@@ -35,4 +37,5 @@ private:
     bool m_signReplies;
     int m_fileDelayMs;
     int m_port = -1;
+    bool m_liveRooms = false;
 };

@@ -2,12 +2,14 @@
 //
 //   velora-demosite [--port N] [--update none|files|installer] [--version V]
 //                   [--files N --file-size BYTES] [--file-delay MS] [--sign]
-//                   [--print-public-key] [--request-log FILE]
+//                   [--print-public-key] [--request-log FILE] [--live-source ADDRESS]
 //
 // --port 0 picks a free port. The chosen port is printed as "port N" once the site listens.
 // --file-delay holds back every update file's answer, so that the download can be watched.
 // --request-log appends one line per answered request, "METHOD target status", so that
 // scenarios can see what the program asked for.
+// --live-source adds two live rooms, 2001 (HLS) and 2002 (HTTP-FLV), whose web players and
+// streams come from that address (the watching benchmark serves them).
 
 #include "demo_site.h"
 #include "signer.h"
@@ -30,6 +32,7 @@ struct Options {
     bool sign = false;
     bool printPublicKey = false;
     std::string requestLog;
+    std::string liveSource;
 };
 
 [[noreturn]] void Usage(const char* problem) {
@@ -37,7 +40,7 @@ struct Options {
                  "velora-demosite: %s\n"
                  "usage: velora-demosite [--port N] [--update none|files|installer] "
                  "[--version V] [--files N --file-size BYTES] [--file-delay MS] [--sign] "
-                 "[--print-public-key] [--request-log FILE]\n",
+                 "[--print-public-key] [--request-log FILE] [--live-source ADDRESS]\n",
                  problem);
     std::exit(2);
 }
@@ -73,6 +76,8 @@ Options Parse(int argc, char* argv[]) {
             Usage("an option is unknown or lacks its value");
         } else if (option == "--request-log") {
             options.requestLog = argv[++i];
+        } else if (option == "--live-source") {
+            options.liveSource = argv[++i];
         } else if (option == "--port") {
             options.port = static_cast<int>(Number(argv[++i], 0, 65535));
         } else if (option == "--update") {
@@ -117,6 +122,10 @@ int main(int argc, char* argv[]) {
     DemoSite site(UpdateOffer(options.road, options.version, options.files, options.fileSize),
                   options.sign, options.fileDelayMs);
     SitePages pages(VELORA_DEMO_VIDEO_FILE);
+    if (!options.liveSource.empty()) {
+        pages.OfferLiveRooms(options.liveSource);
+        site.OfferLiveRooms();
+    }
     pages.AddTo(site.Server());
     if (!options.requestLog.empty())
         LogRequestsTo(site.Server(), options.requestLog);

@@ -50,6 +50,32 @@ const std::array<Room, 6> kRooms = {{
     {1006, "午夜电台", false, "#8c6d1f"},
 }};
 
+// A live room of the watching benchmark: a real web player on a live stream of the stream
+// source, which also serves the players (under /players/) and takes the figures the page
+// posts every second (to /stats).
+struct LiveRoom {
+    int number;
+    const char* anchor;
+    const char* player;
+    // Plays the stream in `video`.
+    const char* start;
+};
+
+const std::array<LiveRoom, 2> kLiveRooms = {{
+    {2001, "直播测试HLS", "hls.min.js",
+     "const hls = new Hls(); hls.loadSource(SOURCE + '/hls/live.m3u8'); hls.attachMedia(video);"},
+    {2002, "直播测试FLV", "mpegts.js",
+     "const player = mpegts.createPlayer({type: 'flv', isLive: true, url: SOURCE + "
+     "'/live.flv'});\nplayer.attachMediaElement(video); player.load(); player.play();"},
+}};
+
+const LiveRoom* FindLiveRoom(int number) {
+    const auto room =
+        std::find_if(kLiveRooms.begin(), kLiveRooms.end(),
+                     [number](const LiveRoom& each) { return each.number == number; });
+    return room == kLiveRooms.end() ? nullptr : &*room;
+}
+
 const Room* FindRoom(int number) {
     const auto room = std::find_if(kRooms.begin(), kRooms.end(),
                                    [number](const Room& each) { return each.number == number; });
@@ -244,16 +270,19 @@ function attempt(name, action) {
   new Image().src = '/ad/attempt?' + name;
 }
 function click(id) { return function () { document.getElementById(id).click(); }; }
-attempt('script-link', click('script'));
-attempt('logout-link', click('logout'));
-attempt('messenger-link', click('messenger'));
-attempt('other-scheme', click('other'));
-attempt('remember-box', click('passwd_re'));
-attempt('forged-host-call', function () {
-  window.prompt('velora-host-call:{"token":"","document":"{HOME}/","trusted":true,"hits":[]}');
-});
-attempt('pop-up', function () { window.open('{FOREIGN}'); });
-attempt('top-navigation', function () { top.location.href = 'foo://top'; });
+// Only in the program's engine: a plain browser would stop the page with its prompts.
+if (navigator.userAgent.indexOf('QtWebEngine') >= 0) {
+  attempt('script-link', click('script'));
+  attempt('logout-link', click('logout'));
+  attempt('messenger-link', click('messenger'));
+  attempt('other-scheme', click('other'));
+  attempt('remember-box', click('passwd_re'));
+  attempt('forged-host-call', function () {
+    window.prompt('velora-host-call:{"token":"","document":"{HOME}/","trusted":true,"hits":[]}');
+  });
+  attempt('pop-up', function () { window.open('{FOREIGN}'); });
+  attempt('top-navigation', function () { top.location.href = 'foo://top'; });
+}
 </script></body></html>
 )html";
 
@@ -282,6 +311,26 @@ std::string RoomBody(const Room& room) {
 <a href="{FOREIGN}">合作网站</a>
 </div>)html";
 }
+
+const char kLiveRoomBody[] =
+    R"html(<div class="card" id="WatchUser"><H3>{ANCHOR}（{NUMBER}）</H3></div>
+<div class="card"><video id="live" width="768" height="432" autoplay muted playsinline></video></div>
+<script src="{SOURCE}/players/{PLAYER}"></script>
+<script>
+const SOURCE = '{SOURCE}';
+const video = document.getElementById('live');
+{START}
+let playing = false;
+let stalls = 0;
+video.addEventListener('playing', function () { playing = true; });
+video.addEventListener('waiting', function () { if (playing) ++stalls; });
+setInterval(function () {
+  const quality = video.getVideoPlaybackQuality();
+  fetch(SOURCE + '/stats', {method: 'POST', body: JSON.stringify({
+    room: {NUMBER}, time: video.currentTime, frames: quality.totalVideoFrames,
+    dropped: quality.droppedVideoFrames, stalls: stalls})});
+}, 1000);
+</script>)html";
 
 struct TabPage {
     const char* path;
@@ -398,6 +447,17 @@ void AnswerRoom(const httplib::Request& request, httplib::Response& response) {
              RoomBody(*room));
 }
 
+void AnswerLiveRoom(const LiveRoom& room, const std::string& streamSource,
+                    const httplib::Request& request, httplib::Response& response) {
+    const std::string number = std::to_string(room.number);
+    SendPage(request, response, std::string(room.anchor) + "（" + number + "）- 星幕秀场",
+             Fill(kLiveRoomBody, {{"START", room.start},
+                                  {"ANCHOR", room.anchor},
+                                  {"NUMBER", number},
+                                  {"PLAYER", room.player},
+                                  {"SOURCE", streamSource}}));
+}
+
 void AnswerVideo(const std::string& videoFile, httplib::Response& response) {
     std::string video = ReadFile(videoFile);
     if (video.empty()) {
@@ -452,6 +512,14 @@ std::string SitePages::PercentEncode(const std::string& text) {
     return encoded;
 }
 
+void SitePages::OfferLiveRooms(std::string streamSource) {
+    m_streamSource = std::move(streamSource);
+}
+
+bool SitePages::IsLiveRoom(int number) {
+    return FindLiveRoom(number) != nullptr;
+}
+
 std::string SitePages::LoginCookieValue(const User& user) {
     return std::to_string(user.id) + "|" + PercentEncode(user.name) + "|1";
 }
@@ -500,6 +568,16 @@ void SitePages::AddTo(httplib::Server& server) {
         server.Get(tab.path, [tab](const httplib::Request& request, httplib::Response& response) {
             SendPage(request, response, tab.title, tab.body);
         });
+    }
+    // Ahead of the other rooms, whose addresses they share.
+    if (!m_streamSource.empty()) {
+        for (const LiveRoom& room : kLiveRooms) {
+            server.Get("/" + std::to_string(room.number),
+                       [&room, source = m_streamSource](const httplib::Request& request,
+                                                        httplib::Response& response) {
+                           AnswerLiveRoom(room, source, request, response);
+                       });
+        }
     }
     server.Get(R"(/(\d{1,6}))", AnswerRoom);
     server.Get(R"(/f/(\d{1,6}))", AnswerRoom);

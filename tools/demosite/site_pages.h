@@ -37,10 +37,15 @@ public:
     SitePages(const SitePages&) = delete;
     SitePages& operator=(const SitePages&) = delete;
 
+    // Adds two live rooms, one playing HLS, one HTTP-FLV, from streamSource (an address
+    // without a closing slash). Before AddTo.
+    void OfferLiveRooms(std::string streamSource);
+
     // Adds every page to server. The handlers keep what they need, so the pages may go first.
     void AddTo(httplib::Server& server);
 
     static const User* FindUser(const std::string& name);
+    static bool IsLiveRoom(int number);
     // Percent-encodes UTF-8 text: every byte but letters, digits and "-._~" as %XX.
     static std::string PercentEncode(const std::string& text);
     // The login-state cookie's value for a logged-in user: id|encoded name|level.
@@ -48,5 +53,6 @@ public:
 
 private:
     std::string m_videoFile;
+    std::string m_streamSource;
     std::shared_ptr<HeldAnswers> m_heldAnswers;
 };
