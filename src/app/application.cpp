@@ -13,7 +13,6 @@
 #include "net/cookie_store.h"
 #include "net/login_state.h"
 #include "net/logout.h"
-#include "platform/executable_path.h"
 #include "platform/single_instance.h"
 #include "skin/modal_run.h"
 #include "skin/msg_box.h"
@@ -65,7 +64,7 @@ bool Application::InitInstance() {
 
     if (!IsOnlyCopy())
         return false;
-    if (!SetUpFolders())
+    if (!FoldersAreSetUp())
         return false;
 
     Settings::Instance().SetCredentialStore(std::make_shared<KeychainCredentialStore>());
@@ -105,13 +104,13 @@ bool Application::IsOnlyCopy() {
     return false;
 }
 
-bool Application::SetUpFolders() {
-    const QString folder = Platform::ExecutableFolder();
-    if (folder.isEmpty() || !AppPaths::SetProgramFolder(folder)) {
-        WriteLine(u"无法进入程序目录：%1"_s.arg(folder));
-        return false;
-    }
-    return true;
+// main() sets the folders up before it opens the log, which sits in one of them; a failure is
+// told here, once the log can take it.
+bool Application::FoldersAreSetUp() {
+    if (AppPaths::IsReady())
+        return true;
+    WriteLine(u"无法进入程序目录：%1"_s.arg(AppPaths::ProgramFolder()));
+    return false;
 }
 
 // May end the process to run an installer.

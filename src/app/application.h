@@ -29,7 +29,7 @@ public:
 
 private:
     bool IsOnlyCopy();
-    bool SetUpFolders();
+    static bool FoldersAreSetUp();
     static bool BringWindowForward();
     void CheckForUpdates();
     void RemoveUpdateFolder();

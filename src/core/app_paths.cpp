@@ -17,6 +17,8 @@ struct Folders {
     QString installRoot;
     // Empty while the user's files live in the program's tree.
     QString userData;
+    // Whether the last set-up entered the program folder and made the state folder.
+    bool ready = false;
 };
 
 QString ParentOf(const QString& folder) {
@@ -29,7 +31,7 @@ QString ParentOf(const QString& folder) {
 Folders& TheFolders() {
     static Folders s_folders = [] {
         const QString program = Platform::ExecutableFolder();
-        return Folders{program, ParentOf(program), QString()};
+        return Folders{program, ParentOf(program), QString(), false};
     }();
     return s_folders;
 }
@@ -62,8 +64,13 @@ bool AppPaths::SetProgramFolder(const QString& programFolder) {
 bool AppPaths::UseFolders(const QString& programFolder, const QString& userDataFolder) {
     const QString program = QDir::cleanPath(programFolder);
     const QString userData = userDataFolder.isEmpty() ? QString() : QDir::cleanPath(userDataFolder);
-    TheFolders() = {program, ParentOf(program), userData};
-    return QDir::setCurrent(program) && (userData.isEmpty() || QDir().mkpath(userData));
+    const bool ready = QDir::setCurrent(program) && (userData.isEmpty() || QDir().mkpath(userData));
+    TheFolders() = {program, ParentOf(program), userData, ready};
+    return ready;
+}
+
+bool AppPaths::IsReady() {
+    return TheFolders().ready;
 }
 
 bool AppPaths::KeepsStateInProgramTree() {

@@ -16,6 +16,8 @@ public:
     static bool SetProgramFolder(const QString& programFolder);
     // The same with the folder of the user's files named: empty keeps them in the program's tree.
     static bool UseFolders(const QString& programFolder, const QString& userDataFolder);
+    // What the last of the two returned.
+    static bool IsReady();
 
     // True when the user's own files live in the program's tree, and updates may replace it.
     static bool KeepsStateInProgramTree();
