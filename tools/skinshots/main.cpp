@@ -114,6 +114,9 @@ void ShootMessageBoxes(const QString& folder) {
         {"msgbox-no-icon", u"没有找到该房间"_s, 0},
         {"msgbox-short-first-line",
          u"提示\n\n最多只能打开五个直播房间，请您先关闭一个房间，再操作!"_s, 64},
+        {"msgbox-settings-not-saved",
+         u"设置未能保存到/home/user/.local/share/Qn/Velora/Velora.ini：\nNo space left on device"_s,
+         64},
     };
     for (const MessageCase& item : cases) {
         MessageBoxDialog box;
