@@ -80,15 +80,25 @@ bool WebFixture::WaitForLoad(QWebEnginePage* page, const QUrl& url) {
 bool WebFixture::WaitUntil(const std::function<bool()>& condition) {
     if (condition())
         return true;
+    // The first answer that holds ends the wait and is the result: asking again afterwards can
+    // reach a document that is already being replaced. A check that waits itself (a script's
+    // answer) is not started again from inside.
+    bool met = false;
+    bool checking = false;
     QEventLoop loop;
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&loop, &condition] {
-        if (condition())
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (met || checking)
+            return;
+        checking = true;
+        met = condition();
+        checking = false;
+        if (met)
             loop.quit();
     });
     poll.start(10);
     RunUntilQuitOrTimeout(loop);
-    return condition();
+    return met;
 }
 
 bool WebFixture::MouseClick(QWebEngineView* view, const QString& selector) {
