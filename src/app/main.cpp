@@ -34,9 +34,18 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Everything the program keeps lives in its own folders; no shader cache in the user's.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    if (EngineDrawsInSoftware(argc, argv) && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    const bool software = EngineDrawsInSoftware(argc, argv);
+    if (software && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    // The engine's shared OpenGL context would load an OpenGL driver that nothing draws with:
+    // tens of megabytes of a software driver on machines without a GPU. The choice is made
+    // while the application starts and is not handed on to programs started later.
+    const bool withoutOpenGl = software && qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION");
+    if (withoutOpenGl)
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
+    if (withoutOpenGl)
+        qunsetenv("QT_XCB_GL_INTEGRATION");
     // Every window's caption, dialogs without an owner too.
     QApplication::setWindowIcon(ProgramIcon());
 

@@ -2,9 +2,10 @@
 
 import shutil
 import unittest
+from pathlib import Path
 
 from desktop import BINARY_DIR
-from scenario import DesktopScenario, SANDBOX_LOG
+from scenario import LOGIN_TITLE, DesktopScenario, SANDBOX_LOG
 
 BANNER = "*" * 52
 SHOTS = BINARY_DIR / "screenshots" / "startup"
@@ -33,6 +34,18 @@ class StartupTest(DesktopScenario):
         self.assertEqual(process.wait(60), 0)
         self.assertLogLines(["", BANNER, "启动程序", *SANDBOX_LOG, "关闭登录窗口", "退出程序", "",
                              BANNER, ""])
+
+    def test_drawing_in_software_loads_no_opengl_driver(self):
+        # The engine draws in software here (as in every scenario): an OpenGL driver loaded
+        # all the same would only cost memory.
+        process = self.start()
+        self.assertIsNotNone(self.desktop.find_window(LOGIN_TITLE, timeout=30))
+        maps = Path(f"/proc/{process.pid}/maps").read_text()
+        drivers = {line.split()[-1] for line in maps.splitlines()
+                   if "/dri/" in line or "/libLLVM" in line or "/libGLX_" in line}
+        self.assertEqual(drivers, set())
+        self.close_login_dialog()
+        self.assertEqual(process.wait(60), 0)
 
     def test_missing_settings_file_stops_start_up(self):
         (self.install.program / "Velora.ini").unlink()
