@@ -4,6 +4,7 @@
 #include "browser/browser_profile.h"
 #include "core/app_paths.h"
 #include "core/engine_sandbox.h"
+#include "core/engine_switches.h"
 #include "core/keychain_credential_store.h"
 #include "core/log.h"
 #include "core/program_texts.h"
@@ -140,6 +141,7 @@ void Application::LogOutStaleLogin() {
 // Pages keep their cookies, cache and everything else in the program's private folder.
 void Application::OpenBrowserProfile() {
     SwitchOffEngineSandboxForSuperUser();
+    LimitEngineRenderers();
     m_browserProfile =
         std::make_unique<BrowserProfile>(AppPaths::BrowserStoreFolder(), m_cookieStore.get());
 }

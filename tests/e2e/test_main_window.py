@@ -4,6 +4,7 @@ with the exit prompt's remembered answer."""
 
 import time
 import unittest
+from pathlib import Path
 
 from desktop import BINARY_DIR
 from scenario import SiteScenario
@@ -18,6 +19,8 @@ TAB_BAR = (0, TAB_TOP, 900, TAB_TOP + TAB_HEIGHT)
 ROOMS = ["1001", "1002", "1003", "1004", "1005"]
 SIXTH_ROOM = "1006"
 BOSS_KEY = "K"
+# Pages share renderer processes beyond this many.
+RENDERER_LIMIT = 3
 
 
 def tab_centre(index):
@@ -27,6 +30,29 @@ def tab_centre(index):
 def tab_close_box(index):
     return (TAB_LEFT + index * TAB_STEP + TAB_WIDTH - CLOSE_BOX_INSET[0],
             TAB_TOP + CLOSE_BOX_INSET[1])
+
+
+def renderer_processes(root):
+    """The page processes among the descendants of root."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        try:
+            stat = (entry / "stat").read_text() if entry.name.isdigit() else ""
+        except OSError:
+            continue
+        if stat:
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(parent, []).append(int(entry.name))
+    found, pending = [], list(children.get(root, []))
+    while pending:
+        pid = pending.pop()
+        pending.extend(children.get(pid, []))
+        try:
+            if b"--type=renderer" in Path(f"/proc/{pid}/cmdline").read_bytes():
+                found.append(pid)
+        except OSError:
+            continue
+    return found
 
 
 class MainWindowTest(SiteScenario):
@@ -67,6 +93,9 @@ class MainWindowTest(SiteScenario):
         rooms = self.shot("03-five-rooms")
         self.assertNotEqual(list(rooms.crop(TAB_BAR).getdata()),
                             list(empty_tab_bar.getdata()), "no room tabs appeared")
+        # Six pages, and no more renderers than the limit: rooms share them.
+        renderers = renderer_processes(process.pid)
+        self.assertTrue(1 <= len(renderers) <= RENDERER_LIMIT, f"renderers: {renderers}")
 
         # A sixth room is refused with the limit message.
         self.enter_room(window, SIXTH_ROOM)

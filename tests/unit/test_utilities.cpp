@@ -1,4 +1,5 @@
 #include "core/engine_sandbox.h"
+#include "core/engine_switches.h"
 #include "core/utilities.h"
 #include "log_capture.h"
 #include "platform/autostart.h"
@@ -63,6 +64,8 @@ private slots:
     void engineSandbox_data();
     void engineSandbox();
     void engineSandboxStaysOnForOrdinaryUsers();
+    void engineSwitch_data();
+    void engineSwitch();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -266,6 +269,42 @@ void TestUtilities::engineSandboxStaysOnForOrdinaryUsers() {
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestUtilities::engineSwitch_data() {
+    QTest::addColumn<QByteArray>("flags");
+    QTest::addColumn<QByteArray>("added");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray limit("--renderer-process-limit=3");
+    QTest::newRow("no flags") << QByteArray() << limit << limit;
+    QTest::newRow("other flags") << QByteArray("--disable-gpu") << limit
+                                 << QByteArray("--disable-gpu --renderer-process-limit=3");
+    QTest::newRow("value set from outside")
+        << QByteArray("--renderer-process-limit=8 --disable-gpu") << limit
+        << QByteArray("--renderer-process-limit=8 --disable-gpu");
+    QTest::newRow("switch without value present")
+        << QByteArray("--disable-gpu --no-sandbox") << QByteArray("--no-sandbox")
+        << QByteArray("--disable-gpu --no-sandbox");
+    QTest::newRow("longer name is another switch")
+        << QByteArray("--renderer-process-limit-x=1") << limit
+        << QByteArray("--renderer-process-limit-x=1 --renderer-process-limit=3");
+    QTest::newRow("name inside a value is no switch")
+        << QByteArray("--js-flags=--no-sandbox") << QByteArray("--no-sandbox")
+        << QByteArray("--js-flags=--no-sandbox --no-sandbox");
+}
+
+void TestUtilities::engineSwitch() {
+    QFETCH(QByteArray, flags);
+    QFETCH(QByteArray, added);
+    QFETCH(QByteArray, expected);
+    const QByteArray saved = qgetenv(kEngineFlags);
+    const auto restore = qScopeGuard([&saved] { qputenv(kEngineFlags, saved); });
+    qputenv(kEngineFlags, flags);
+
+    AddEngineSwitch(added);
+
+    QCOMPARE(qgetenv(kEngineFlags), expected);
 }
 
 #include "test_utilities.moc"
