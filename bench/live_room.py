@@ -31,8 +31,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
-from main_window import PROGRAMS, Bench, load, process_tree, pss_kb, wait_painted  # noqa: E402
-from desktop import BINARY_DIR, wait_until  # noqa: E402
+from main_window import PROGRAMS, Bench, load, pss_kb, wait_painted  # noqa: E402
+from desktop import BINARY_DIR, process_tree, wait_until  # noqa: E402
 
 ROOMS = {"hls": 2001, "flv": 2002}
 PLAY_SECONDS = int(os.environ.get("PLAY_SECONDS", "60"))

@@ -42,7 +42,7 @@ from PIL import Image, ImageChops
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
-from desktop import BINARY_DIR, wait_until  # noqa: E402
+from desktop import BINARY_DIR, process_tree, wait_until  # noqa: E402
 from scenario import SiteScenario  # noqa: E402
 
 PROGRAMS = ("velora", "chromium")
@@ -172,25 +172,6 @@ def wait_painted(predicate, since):
             return time.monotonic() - since
         time.sleep(POLL_SECONDS)
     raise RuntimeError(f"the page was not painted within {PAINT_TIMEOUT} s")
-
-
-def process_tree(root):
-    """The root process and all its descendants, by parent links in /proc."""
-    children = {}
-    for entry in Path("/proc").iterdir():
-        try:
-            stat = (entry / "stat").read_text() if entry.name.isdigit() else ""
-        except OSError:
-            continue
-        if stat:
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(parent, []).append(int(entry.name))
-    tree, pending = [], [root]
-    while pending:
-        pid = pending.pop()
-        tree.append(pid)
-        pending.extend(children.get(pid, []))
-    return tree
 
 
 def pss_kb(pid):

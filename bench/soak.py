@@ -17,8 +17,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import subprocess  # noqa: E402
 
-from desktop import BINARY_DIR, wait_until  # noqa: E402
-from main_window import process_tree, pss_kb  # noqa: E402
+from desktop import BINARY_DIR, process_tree, wait_until  # noqa: E402
+from main_window import pss_kb  # noqa: E402
 from scenario import SiteScenario  # noqa: E402
 
 ROOM = "1001"

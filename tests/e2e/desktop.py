@@ -23,6 +23,25 @@ def wait_until(predicate, timeout=10.0, interval=0.1):
     return predicate()
 
 
+def process_tree(root):
+    """The root process and all its descendants, by parent links in /proc."""
+    children = {}
+    for entry in Path("/proc").iterdir():
+        try:
+            stat = (entry / "stat").read_text() if entry.name.isdigit() else ""
+        except OSError:
+            continue
+        if stat:
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(parent, []).append(int(entry.name))
+    tree, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        tree.append(pid)
+        pending.extend(children.get(pid, []))
+    return tree
+
+
 class Desktop:
     """Xvfb with openbox on a free display number, and a notification area when asked for;
     stops everything it started."""

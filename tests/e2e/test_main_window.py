@@ -6,7 +6,7 @@ import time
 import unittest
 from pathlib import Path
 
-from desktop import BINARY_DIR
+from desktop import BINARY_DIR, process_tree
 from scenario import SiteScenario
 
 # Places on the maximised main window of a 1366x768 desktop, in screen coordinates.
@@ -34,19 +34,8 @@ def tab_close_box(index):
 
 def renderer_processes(root):
     """The page processes among the descendants of root."""
-    children = {}
-    for entry in Path("/proc").iterdir():
-        try:
-            stat = (entry / "stat").read_text() if entry.name.isdigit() else ""
-        except OSError:
-            continue
-        if stat:
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(parent, []).append(int(entry.name))
-    found, pending = [], list(children.get(root, []))
-    while pending:
-        pid = pending.pop()
-        pending.extend(children.get(pid, []))
+    found = []
+    for pid in process_tree(root):
         try:
             if b"--type=renderer" in Path(f"/proc/{pid}/cmdline").read_bytes():
                 found.append(pid)
