@@ -48,23 +48,16 @@ bool CopyInto(QFile& source, const QString& target, QString& errorText) {
         return false;
     }
     FileReplacement out(target);
-    if (!out.Open()) {
-        errorText = out.ErrorText();
-        return false;
-    }
+    bool written = out.Open();
     char buffer[64 * 1024];
     qint64 read = 0;
-    while ((read = source.read(buffer, sizeof buffer)) > 0) {
-        if (!out.Write(QByteArrayView(buffer, read))) {
-            errorText = out.ErrorText();
-            return false;
-        }
-    }
-    if (source.error() != QFileDevice::NoError) {
+    while (written && (read = source.read(buffer, sizeof buffer)) > 0)
+        written = out.Write(QByteArrayView(buffer, read));
+    if (written && source.error() != QFileDevice::NoError) {
         errorText = source.errorString();
         return false;
     }
-    if (!out.Commit()) {
+    if (!written || !out.Commit()) {
         errorText = out.ErrorText();
         return false;
     }

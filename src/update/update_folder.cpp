@@ -36,12 +36,8 @@ QString Join(const QString& folder, const QString& relative) {
 
 } // namespace
 
-QString UpdateFolder() {
-    return AppPaths::UpdateFolder();
-}
-
 QString LocalUpdateFile(const UpdateFileEntry& entry) {
-    return Join(UpdateFolder(), UrlParts(entry.srcpath).GetPath());
+    return Join(AppPaths::UpdateFolder(), UrlParts(entry.srcpath).GetPath());
 }
 
 QString InstallTarget(const UpdateFileEntry& entry) {
@@ -49,7 +45,7 @@ QString InstallTarget(const UpdateFileEntry& entry) {
 }
 
 bool ClearUpdateFolder() {
-    const QString folder = UpdateFolder();
+    const QString folder = AppPaths::UpdateFolder();
     if (!QFileInfo(folder).isDir())
         return false;
     // Links inside are removed, never followed.

@@ -4,9 +4,8 @@
 
 struct UpdateFileEntry;
 
-// The download folder below the install root: downloaded files wait there until the next
-// start of the program removes it.
-QString UpdateFolder();
+// Downloaded files wait in the update folder (AppPaths::UpdateFolder) until the next start of
+// the program removes it.
 
 // Where the download of entry is stored: the update folder followed by the path part of its
 // srcpath. Empty when that path part would lead outside the update folder.
