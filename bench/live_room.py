@@ -13,10 +13,12 @@ to the stream source every second.
 Velora starts with the remembered password and automatic login and opens the room from its
 room box; Chromium opens the same page as an app window. Once the page plays, a few seconds
 go by, then PLAY_SECONDS are measured: CPU (utime, stime and those of reaped children from
-/proc/<pid>/stat, summed over the tree) and, at the end, Pss from smaps_rollup over the tree.
+/proc/<pid>/stat, summed over the tree), the same per thread name (from /proc/<pid>/task, for
+the threads alive at both readings) and, at the end, Pss from smaps_rollup over the tree.
 Both draw in software under the same Xvfb, one program after the other (see main_window.py).
 """
 
+import collections
 import json
 import os
 import shutil
@@ -43,6 +45,8 @@ PLAYERS = {"hls.min.js": "hls.js/dist/hls.min.js", "mpegts.js": "mpegts.js/dist/
 CONTENT_TYPES = {".js": "text/javascript", ".m3u8": "application/vnd.apple.mpegurl",
                  ".ts": "video/mp2t"}
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+# The report names the busiest threads of each program, this many.
+THREAD_ROWS = 8
 
 
 def make_clip(clip):
@@ -165,18 +169,49 @@ class StreamSource:
         return Handler
 
 
+def stat_of(path):
+    """The name and the fields after it of a /proc stat file, or None when it is gone."""
+    try:
+        stat = Path(path).read_text()
+    except OSError:
+        return None
+    return stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+
+
 def tree_cpu_seconds(root):
     """CPU time of the tree so far: user and system time of each process and of its reaped
     children."""
     ticks = 0
     for pid in process_tree(root):
+        stat = stat_of(f"/proc/{pid}/stat")
+        if stat:
+            ticks += sum(int(field) for field in stat[1][11:15])
+    return ticks / CLOCK_TICKS
+
+
+def tree_thread_ticks(root):
+    """User and system time so far of each living thread of the tree, by (thread id, name)."""
+    ticks = {}
+    for pid in process_tree(root):
         try:
-            stat = Path(f"/proc/{pid}/stat").read_text()
+            tasks = list(Path(f"/proc/{pid}/task").iterdir())
         except OSError:
             continue
-        fields = stat[stat.rindex(")") + 2:].split()
-        ticks += sum(int(field) for field in fields[11:15])
-    return ticks / CLOCK_TICKS
+        for task in tasks:
+            stat = stat_of(task / "stat")
+            if stat:
+                ticks[int(task.name), stat[0]] = int(stat[1][11]) + int(stat[1][12])
+    return ticks
+
+
+def thread_split(first, last, seconds):
+    """CPU seconds per minute of each thread name between two readings of tree_thread_ticks,
+    threads of one name summed, the busiest first; a thread that ended in between is left
+    out."""
+    split = collections.Counter()
+    for (tid, name), ticks in last.items():
+        split[name] += (ticks - first.get((tid, name), 0)) / CLOCK_TICKS * 60 / seconds
+    return dict(split.most_common())
 
 
 def tree_pss(root):
@@ -215,8 +250,10 @@ class LiveBench(Bench):
                 raise RuntimeError(f"{program} did not play room {room}")
             time.sleep(SETTLE_SECONDS)
             first, cpu_first = self.source.latest(room), tree_cpu_seconds(process.pid)
+            threads_first = tree_thread_ticks(process.pid)
             time.sleep(PLAY_SECONDS)
             last, cpu_last = self.source.latest(room), tree_cpu_seconds(process.pid)
+            threads_last = tree_thread_ticks(process.pid)
             pss, processes = tree_pss(process.pid)
             self.desktop.screenshot(self.shots / f"{program}-{stream}.png")
         except Exception:
@@ -230,7 +267,8 @@ class LiveBench(Bench):
         return {"cpu": (cpu_last - cpu_first) * 60 / PLAY_SECONDS, "wall": wall,
                 "played": figures["time"], "frames": figures["frames"],
                 "dropped": 100 * figures["dropped"] / max(figures["frames"], 1),
-                "stalls": figures["stalls"], "pss": pss, "processes": processes}
+                "stalls": figures["stalls"], "pss": pss, "processes": processes,
+                "threads": thread_split(threads_first, threads_last, PLAY_SECONDS)}
 
     def _played(self, room):
         report = self.source.latest(room)
@@ -241,6 +279,14 @@ METRICS = (("cpu", "CPU per minute of play", "s", "{:.1f}"),
            ("dropped", "frames dropped", "%", "{:.2f}"),
            ("stalls", "stalls", "", "{:.0f}"),
            ("pss", "PSS while playing", "MB", "{:.0f}"))
+
+
+def thread_medians(splits):
+    """The busiest thread names of the runs with the median of their CPU per minute."""
+    names = {name for split in splits for name in split}
+    medians = {name: statistics.median(split.get(name, 0) for split in splits) for name in names}
+    busiest = sorted(medians.items(), key=lambda item: -item[1])[:THREAD_ROWS]
+    return ", ".join(f"{name} {seconds:.1f} s" for name, seconds in busiest)
 
 
 def report(results, runs):
@@ -257,6 +303,9 @@ def report(results, runs):
             print(f"{stream} {name}: velora {number.format(velora)} "
                   f"({number.format(best_velora)}) {unit}, chromium "
                   f"{number.format(chromium)} ({number.format(best_chromium)}) {unit}{ratio}")
+        for program in PROGRAMS:
+            print(f"{stream} {program} CPU per minute by thread: "
+                  + thread_medians([run["threads"] for run in results[program, stream]]))
         cpu = ratios["cpu"]
         print(f"target, {stream} CPU per minute at most 0.9x chromium's: "
               + ("met" if cpu is not None and cpu <= 0.9 else "missed"))

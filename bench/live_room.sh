@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Benchmark of a playing live room, Velora against Chromium's app mode (the reference), on the
 # demo site under a private Xvfb with openbox, one program after the other:
-#  (a) CPU time per minute of play, summed over the whole process tree (from /proc);
+#  (a) CPU time per minute of play, summed over the whole process tree (from /proc), and how
+#      it splits over the tree's threads by name (the engine's compositor, media, the
+#      program's own interface thread...);
 #  (b) frames the page's player dropped (getVideoPlaybackQuality()), its stalls and how far
 #      its currentTime moved;
 #  (c) proportional set size of the whole tree while the room plays.
