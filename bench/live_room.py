@@ -14,7 +14,7 @@ Velora starts with the remembered password and automatic login and opens the roo
 room box; Chromium opens the same page as an app window. Once the page plays, a few seconds
 go by, then PLAY_SECONDS are measured: CPU (utime, stime and those of reaped children from
 /proc/<pid>/stat, summed over the tree), the same per thread name (from /proc/<pid>/task, for
-the threads alive at both readings) and, at the end, Pss from smaps_rollup over the tree.
+the threads still alive at the end) and, at the end, Pss from smaps_rollup over the tree.
 Both draw in software under the same Xvfb, one program after the other (see main_window.py).
 """
 
