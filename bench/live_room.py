@@ -34,7 +34,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from main_window import PROGRAMS, Bench, load, pss_kb, wait_painted  # noqa: E402
-from desktop import BINARY_DIR, process_tree, wait_until  # noqa: E402
+from desktop import BINARY_DIR, process_tree, stat_of, wait_until  # noqa: E402
 
 ROOMS = {"hls": 2001, "flv": 2002}
 PLAY_SECONDS = int(os.environ.get("PLAY_SECONDS", "60"))
@@ -167,15 +167,6 @@ class StreamSource:
                     feed.wait()
 
         return Handler
-
-
-def stat_of(path):
-    """The name and the fields after it of a /proc stat file, or None when it is gone."""
-    try:
-        stat = Path(path).read_text()
-    except OSError:
-        return None
-    return stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
 
 
 def tree_cpu_seconds(root):

@@ -23,17 +23,22 @@ def wait_until(predicate, timeout=10.0, interval=0.1):
     return predicate()
 
 
+def stat_of(path):
+    """The name and the fields after it of a /proc stat file, or None when it is gone."""
+    try:
+        stat = Path(path).read_text()
+    except OSError:
+        return None
+    return stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
+
+
 def process_tree(root):
     """The root process and all its descendants, by parent links in /proc."""
     children = {}
     for entry in Path("/proc").iterdir():
-        try:
-            stat = (entry / "stat").read_text() if entry.name.isdigit() else ""
-        except OSError:
-            continue
+        stat = stat_of(entry / "stat") if entry.name.isdigit() else None
         if stat:
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(parent, []).append(int(entry.name))
+            children.setdefault(int(stat[1][1]), []).append(int(entry.name))
     tree, pending = [], [root]
     while pending:
         pid = pending.pop()
