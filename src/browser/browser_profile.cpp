@@ -2,6 +2,7 @@
 
 #include "browser/flash_cache.h"
 #include "browser/flash_cache_purge.h"
+#include "browser/web_permissions.h"
 #include "net/cookie_store.h"
 #include "platform/scoped_user_folders.h"
 
@@ -33,6 +34,7 @@ QWebEngineProfile* MakeProfile(const QString& folder, QObject* parent) {
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     // The cookie store keeps the lasting cookies; the engine holds them only in memory.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    WebPermissions::KeepNoAnswers(profile);
     return profile;
 }
 

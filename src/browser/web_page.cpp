@@ -22,26 +22,28 @@ constexpr unsigned kAlertType = MsgBoxFlags::kOk | MsgBoxFlags::kIconWarning;
 constexpr unsigned kConfirmType = MsgBoxFlags::kOkCancel | MsgBoxFlags::kIconQuestion;
 constexpr unsigned kPermissionType = MsgBoxFlags::kYesNo | MsgBoxFlags::kIconQuestion;
 
-QString FeatureName(QWebEnginePage::Feature feature) {
-    switch (feature) {
-    case QWebEnginePage::Notifications:
+// What the question calls a permission; empty for permissions never granted.
+QString PermissionName(WebPermissions::Kind kind) {
+    switch (kind) {
+    case WebPermissions::Kind::Notifications:
         return u"通知"_s;
-    case QWebEnginePage::Geolocation:
+    case WebPermissions::Kind::Geolocation:
         return u"位置信息"_s;
-    case QWebEnginePage::MediaAudioCapture:
+    case WebPermissions::Kind::Microphone:
         return u"麦克风"_s;
-    case QWebEnginePage::MediaVideoCapture:
+    case WebPermissions::Kind::Camera:
         return u"摄像头"_s;
-    case QWebEnginePage::MediaAudioVideoCapture:
+    case WebPermissions::Kind::CameraAndMicrophone:
         return u"摄像头和麦克风"_s;
-    default:
-        return {};
+    case WebPermissions::Kind::Other:
+        break;
     }
+    return {};
 }
 
 // The user's answers of this run, by origin and permission.
-QHash<QString, QWebEnginePage::PermissionPolicy>& Answers() {
-    static QHash<QString, QWebEnginePage::PermissionPolicy> s_answers;
+QHash<QString, bool>& Answers() {
+    static QHash<QString, bool> s_answers;
     return s_answers;
 }
 
@@ -58,18 +60,13 @@ WebPage::WebPage(QWebEngineProfile* profile, ElementEventTable& events, QObject*
     // desktop; the page refuses them all, and logs them.
     engine->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::RefuseCertificate);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this, &WebPage::AnswerPermission);
+    WebPermissions::Watch(this, [this](const WebPermissions::Request& request) {
+        AnswerPermission(request);
+    });
 }
 
 void WebPage::SetNavigationFilter(NavigationFilter filter) {
     m_navigationFilter = std::move(filter);
-}
-
-QString WebPage::PermissionQuestion(const QUrl& origin, Feature feature) {
-    const QString name = FeatureName(feature);
-    if (name.isEmpty())
-        return {};
-    return u"网页 %1 请求使用您的%2，是否允许？"_s.arg(origin.toString(), name);
 }
 
 bool WebPage::IsLoadableScheme(const QString& scheme) {
@@ -115,18 +112,19 @@ void WebPage::RefuseCertificate(const QWebEngineCertificateError& error) {
     refused.rejectCertificate();
 }
 
-void WebPage::AnswerPermission(const QUrl& origin, Feature feature) {
-    const QString question = PermissionQuestion(origin, feature);
-    if (question.isEmpty() || !SiteAddress::IsSiteOrigin(origin)) {
-        setFeaturePermission(origin, feature, PermissionDeniedByUser);
+void WebPage::AnswerPermission(const WebPermissions::Request& request) {
+    const QString name = PermissionName(request.kind);
+    if (name.isEmpty() || !SiteAddress::IsSiteOrigin(request.origin)) {
+        request.answer(false);
         return;
     }
-    const QString key = origin.toString() + u'|' + QString::number(feature);
+    const QString key = request.origin.toString() + u'|' + name;
     auto answer = Answers().constFind(key);
     if (answer == Answers().constEnd()) {
-        const bool granted =
-            BrowserKeyFilter::ShowMessage(question, kPermissionType) == MsgBoxResult::kYes;
-        answer = Answers().insert(key, granted ? PermissionGrantedByUser : PermissionDeniedByUser);
+        const QString question =
+            u"网页 %1 请求使用您的%2，是否允许？"_s.arg(request.origin.toString(), name);
+        answer = Answers().insert(
+            key, BrowserKeyFilter::ShowMessage(question, kPermissionType) == MsgBoxResult::kYes);
     }
-    setFeaturePermission(origin, feature, *answer);
+    request.answer(*answer);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "browser/web_permissions.h"
+
 #include <QWebEnginePage>
 
 #include <functional>
@@ -31,9 +33,6 @@ public:
     static bool IsLoadableScheme(const QString& scheme);
     static void LogRefusedAddress(const QString& address);
 
-    // The message-box text that asks for a permission; empty for permissions never granted.
-    static QString PermissionQuestion(const QUrl& origin, Feature feature);
-
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& message) override;
@@ -43,7 +42,7 @@ protected:
 
 private:
     void RefuseCertificate(const QWebEngineCertificateError& error);
-    void AnswerPermission(const QUrl& origin, Feature feature);
+    void AnswerPermission(const WebPermissions::Request& request);
 
     ElementEventTable& m_events;
     NavigationFilter m_navigationFilter;

@@ -96,7 +96,7 @@ void TestAppPaths::startCommandPrefersCommandLeadingHere() {
     if (!commandTarget.isEmpty())
         QVERIFY(QFile::link(commandTarget, bin + u"/velora"_s));
     const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    qputenv("PATH", QByteArray(QFile::encodeName(bin) + ":" + path));
     const QString command = AppPaths::StartCommand();
     qputenv("PATH", path);
 

@@ -84,7 +84,7 @@ void TestKeychainStore::initTestCase() {
     if (m_mode == u"silent-bus") {
         const QString socket = m_dir.filePath(u"bus"_s);
         QVERIFY(m_silentBus.listen(socket));
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(socket));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=" + QFile::encodeName(socket)));
     }
     if (m_mode == u"no-address") {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
