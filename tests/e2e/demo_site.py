@@ -1,5 +1,6 @@
 """The demo site on a free port of 127.0.0.1, and installations pointed at it."""
 
+import socket
 import subprocess
 
 from desktop import BINARY_DIR
@@ -25,12 +26,24 @@ class DemoSite:
 
     def serve(self, install):
         """Points the installation's settings and site addresses at this site."""
-        for name in ADDRESSED_FILES:
-            path = install.program / name
-            path.write_bytes(path.read_bytes().replace(DEPLOYED_PORT, f":{self.port}".encode()))
+        point_at_port(install, self.port)
 
     def close(self):
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(5)
         self.process.stdout.close()
+
+
+def point_at_port(install, port):
+    """Points the installation's settings and site addresses at a port of 127.0.0.1."""
+    for name in ADDRESSED_FILES:
+        path = install.program / name
+        path.write_bytes(path.read_bytes().replace(DEPLOYED_PORT, f":{port}".encode()))
+
+
+def closed_port():
+    """A port of 127.0.0.1 where nothing listens: one the system just handed out and took back."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]

@@ -116,22 +116,23 @@ class PackageTest(SiteScenario):
         self.processes = []
         self.site = None
         self.install = None
+        # Cleanups, not tearDown: they also run when a later step of the set-up fails, so no
+        # display or user outlives a failed run.
         self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
         self.addCleanup(self.remove_package)
         package = build_package()
         run("apt-get", "install", "-y", "-q", "--no-install-recommends", f"./{package.name}",
             cwd=package.parent, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
         self.installed = tree_snapshot(PACKAGE_ROOT)
         self.install = PackagedInstallation()
+        self.addCleanup(self.install.close)
         self.request_log = Path(self.install.temp.name) / "requests.txt"
         self.site = DemoSite("--request-log", str(self.request_log), port=DEPLOYED_PORT)
+        self.addCleanup(self.site.close)
 
     def tearDown(self):
-        if self.install:
-            self.install.close()
-        if self.site:
-            self.site.close()
-        self.desktop.close()
+        """The cleanups registered in setUp end everything, in the reverse order of their start."""
 
     def remove_package(self):
         subprocess.run(["apt-get", "remove", "--purge", "-y", "-q", "velora"], check=False,

@@ -6,6 +6,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+from demo_site import closed_port, point_at_port
 from desktop import wait_until, BINARY_DIR
 from scenario import DesktopScenario, SANDBOX_LOG
 
@@ -59,6 +60,7 @@ class UpdateTest(DesktopScenario):
         self.assertEqual(self.recorded_version(), "1.0000")
 
     def test_unreachable_site_is_logged_and_start_up_goes_on(self):
+        point_at_port(self.install, closed_port())
         process = self.start()
         self.assertEqual(self.finish(process), 0)
         lines = self.log_lines()

@@ -27,8 +27,9 @@ FullDisk::FullDisk(qint64 sizeBytes) {
 }
 
 FullDisk::~FullDisk() {
+    // Lazily: a file the test left open (the log, say) keeps the disk busy until it closes.
     if (m_mounted)
-        Run(u"umount"_s, {m_dir.path()});
+        Run(u"umount"_s, {u"--lazy"_s, m_dir.path()});
 }
 
 qint64 FullDisk::FreeBytes() const {

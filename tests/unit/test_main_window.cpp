@@ -7,6 +7,7 @@
 #include "ui/main_window.h"
 #include "ui/simple_mode_hint.h"
 #include "ui/tab_host.h"
+#include "ui/tab_page.h"
 #include "ui/tray_icon.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QToolTip>
+#include <QWebEnginePage>
 #include <QWindow>
 
 using namespace Qt::StringLiterals;
@@ -136,6 +138,12 @@ void TestMainWindow::backAndForwardFollowTheTabHost_data() {
 void TestMainWindow::backAndForwardFollowTheTabHost() {
     QFETCH(int, direction);
     QFETCH(int, control);
+    // A load of the hall's own settles its history first: the blank page's first load may
+    // still report its (empty) history after the window shows.
+    QWebEnginePage* hall = m_window->Tabs()->Pages().first()->Page();
+    QSignalSpy loaded(hall, &QWebEnginePage::loadFinished);
+    hall->setHtml(u"<p>hall</p>"_s, QUrl(u"http://127.0.0.1/"_s));
+    QVERIFY(loaded.wait());
     QCoreApplication::postEvent(m_window->Tabs(), new BackForwardEvent(direction, true));
     QTRY_VERIFY(Control(*m_window, control)->isEnabled());
     QCoreApplication::postEvent(m_window->Tabs(), new BackForwardEvent(direction, false));

@@ -863,6 +863,9 @@ void TestTabPage::checkReloadsAreBounded() {
         else
             response.status = 503;
     });
+    // A TLS hello is no request line: the server closes such a connection when it has waited
+    // this long, and the engine retries the handshake once before the load fails.
+    server.Routes().set_read_timeout(1);
     QVERIFY(server.Start());
     const QString address = u"%1://127.0.0.1:%2/"_s.arg(scheme).arg(server.Port()) + path;
     // The reload is a navigation of its own, which the page decides: this one stays.
