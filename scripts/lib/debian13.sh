@@ -4,7 +4,8 @@ debian13_root=${VELORA_DEBIAN13_ROOT:-/var/cache/velora/debian13}
 debian13_suite=trixie
 
 # Runs a command inside the root: its own mount namespace with the root as /, the checkout
-# at the same path, the host's network, and the X socket and DISPLAY passed through.
+# at the same path, the host's network and the host's /tmp, where X servers keep their sockets
+# and locks, so displays of both sides are told apart and DISPLAY works on either.
 debian13_run() {
   local checkout=$1
   shift
@@ -12,8 +13,8 @@ debian13_run() {
   case "$here/" in "$checkout"/*) ;; *) here=$checkout ;; esac
   local args=(
     --bind "$debian13_root" /
-    --proc /proc --dev /dev --ro-bind /sys /sys
-    --perms 1777 --tmpfs /tmp --tmpfs /run
+    --proc /proc --dev /dev --perms 1777 --tmpfs /dev/shm --ro-bind /sys /sys
+    --bind /tmp /tmp --tmpfs /run
     --ro-bind /etc/resolv.conf /etc/resolv.conf
     --bind "$checkout" "$checkout"
     --chdir "$here"
@@ -22,7 +23,6 @@ debian13_run() {
     --setenv VELORA_BUILD_DIR "${VELORA_DEBIAN13_BUILD_DIR:-build-debian13}"
     --setenv VELORA_RELEASE debian13
   )
-  [ -d /tmp/.X11-unix ] && args+=(--ro-bind /tmp/.X11-unix /tmp/.X11-unix)
   # Root keeps its capabilities, so apt and the package scenario's user switch work inside.
   [ "$(id -u)" -eq 0 ] && args+=(--cap-add ALL)
   bwrap "${args[@]}" "$@"
