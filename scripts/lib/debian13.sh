@@ -21,7 +21,6 @@ debian13_run() {
     --die-with-parent
     --setenv PATH /usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
     --setenv VELORA_BUILD_DIR "${VELORA_DEBIAN13_BUILD_DIR:-build-debian13}"
-    --setenv VELORA_RELEASE debian13
   )
   # Root keeps its capabilities, so apt and the package scenario's user switch work inside.
   [ "$(id -u)" -eq 0 ] && args+=(--cap-add ALL)
