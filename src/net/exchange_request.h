@@ -33,8 +33,9 @@ struct ExchangeRequest {
     QString cookie;
 
     Body body = Body::Read;
-    // Read: a longer body fails the exchange; 0 sets no cap.
-    qint64 maxBodySize = 0;
+    // Read: a longer body fails the exchange. The default suits the site's short text replies.
+    static constexpr qint64 kDefaultMaxBodySize = 256 * 1024;
+    qint64 maxBodySize = kDefaultMaxBodySize;
     // Stream: called once when status 200 arrives, then for every piece of at most 1024 bytes.
     // Returning false fails the exchange.
     std::function<bool()> openSink;
@@ -42,7 +43,15 @@ struct ExchangeRequest {
 
     // A hung server ends the exchange as a failure after this long without any progress.
     std::chrono::milliseconds transferLimit{30'000};
+    // However slowly the server answers, the exchange with its redirects ends after this long;
+    // zero takes its kind's deadline (TotalLimit).
+    std::chrono::milliseconds totalLimit{0};
 };
 
 // The agent name the exchanges of a kind introduce themselves with.
 QString AgentName(ExchangeKind kind);
+
+// How long the whole exchange of request may take. The update check and the logout run before
+// the login dialog shows, so together they stay within 30 seconds; a download's deadline grows
+// with the length its answer declares, at the slowest rate worth waiting for.
+std::chrono::milliseconds TotalLimit(const ExchangeRequest& request, qint64 declaredLength = 0);

@@ -4,6 +4,7 @@
 #include "net/cookie_store.h"
 #include "net/http_response_parser.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkCookie>
 #include <QNetworkProxyFactory>
@@ -46,6 +47,17 @@ struct ExchangeHop {
             .arg(int(route))
             .arg(proxy.hostName())
             .arg(proxy.port());
+    }
+};
+
+// When a whole exchange, its redirects included, must have ended.
+struct ExchangeDeadline {
+    QElapsedTimer started;
+    std::chrono::milliseconds limit{0};
+
+    std::chrono::milliseconds Remaining() const {
+        const std::chrono::milliseconds left = limit - std::chrono::milliseconds(started.elapsed());
+        return std::max(left, std::chrono::milliseconds(0));
     }
 };
 
@@ -223,7 +235,7 @@ QByteArray RequestHead(const ExchangeRequest& request, const ExchangeHop& hop,
 class ExchangeRun final {
 public:
     ExchangeRun(const ExchangeRequest& request, const ExchangeHop& hop,
-                ExchangeSession::Connection connection);
+                ExchangeSession::Connection connection, ExchangeDeadline& deadline);
 
     // Sends the request over socket and reads the answer. reused: the socket is open, having
     // carried an earlier exchange; otherwise it is connected first.
@@ -241,16 +253,21 @@ private:
     bool OnBody(QByteArrayView data);
     void OnReadyRead();
     void OnSocketError();
+    void TimedOut();
     void Fail(const QString& text);
     void End();
 
     const ExchangeRequest& m_request;
     const ExchangeHop& m_hop;
+    ExchangeDeadline& m_deadline;
     const QByteArray m_head;
     HttpResponseParser m_parser;
     QTcpSocket* m_socket = nullptr;
     QEventLoop m_loop;
+    // Without progress for this long the exchange fails...
     QTimer m_limit;
+    // ...and at its deadline whatever its progress.
+    QTimer m_deadlineTimer;
     ExchangeReply m_result;
     bool m_reused = false;
     bool m_answerSeen = false;
@@ -262,15 +279,17 @@ private:
 };
 
 ExchangeRun::ExchangeRun(const ExchangeRequest& request, const ExchangeHop& hop,
-                         ExchangeSession::Connection connection)
+                         ExchangeSession::Connection connection, ExchangeDeadline& deadline)
     : m_request(request)
     , m_hop(hop)
+    , m_deadline(deadline)
     , m_head(RequestHead(request, hop, connection))
     , m_parser(
           request.body == ExchangeRequest::Body::Declared, [this] { return OnHeaders(); },
           [this](QByteArrayView data) { return OnBody(data); }) {
     m_limit.setSingleShot(true);
     m_limit.setInterval(request.transferLimit);
+    m_deadlineTimer.setSingleShot(true);
 }
 
 void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
@@ -278,8 +297,11 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     m_reused = reused;
     // Connections made here end with this run, whatever becomes of the socket.
     QObject context;
-    QObject::connect(&m_limit, &QTimer::timeout, &context,
-                     [this] { Fail(u"The operation timed out"_s); });
+    QObject::connect(&m_limit, &QTimer::timeout, &context, [this] { TimedOut(); });
+    QObject::connect(&m_deadlineTimer, &QTimer::timeout, &context, [this] { TimedOut(); });
+    if (m_deadline.Remaining() <= std::chrono::milliseconds(0))
+        return TimedOut();
+    m_deadlineTimer.start(m_deadline.Remaining());
     const auto send = [this] {
         m_limit.start();
         m_socket->write(m_head);
@@ -310,6 +332,7 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     if (!m_ended)
         m_loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_limit.stop();
+    m_deadlineTimer.stop();
 }
 
 bool ExchangeRun::KeepsConnection() const {
@@ -338,6 +361,11 @@ bool ExchangeRun::OnHeaders() {
         m_refused = true;
         return false;
     case ExchangeRequest::Body::Stream:
+        // A long download may take the time its declared length needs.
+        if (const std::optional<qint64> length = m_parser.DeclaredLength()) {
+            m_deadline.limit = TotalLimit(m_request, *length);
+            m_deadlineTimer.start(m_deadline.Remaining());
+        }
         m_refused = m_request.openSink && !m_request.openSink();
         return !m_refused;
     case ExchangeRequest::Body::Ignore:
@@ -364,8 +392,7 @@ bool ExchangeRun::OnBody(QByteArrayView data) {
         }
         return true;
     case ExchangeRequest::Body::Read:
-        if (m_request.maxBodySize > 0 &&
-            m_result.body.size() + data.size() > m_request.maxBodySize) {
+        if (m_result.body.size() + data.size() > m_request.maxBodySize) {
             WriteLine(u"回应数据超过 %1 字节"_s.arg(m_request.maxBodySize));
             m_refused = true;
             return false;
@@ -416,6 +443,10 @@ void ExchangeRun::OnSocketError() {
     Fail(m_socket->errorString());
 }
 
+void ExchangeRun::TimedOut() {
+    Fail(u"The operation timed out"_s);
+}
+
 void ExchangeRun::Fail(const QString& text) {
     m_errorText = text;
     End();
@@ -424,6 +455,7 @@ void ExchangeRun::Fail(const QString& text) {
 void ExchangeRun::End() {
     m_ended = true;
     m_limit.stop();
+    m_deadlineTimer.stop();
     m_loop.quit();
 }
 
@@ -451,9 +483,12 @@ ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
     std::optional<ExchangeHop> hop = FirstHop(request);
     if (!hop)
         return {};
+    ExchangeDeadline deadline;
+    deadline.started.start();
+    deadline.limit = TotalLimit(request);
     // Redirects to http and https addresses are followed, as the platform's requests do.
     for (int redirects = 0;; ++redirects) {
-        ExchangeReply reply = RunHop(request, *hop);
+        ExchangeReply reply = RunHop(request, *hop, deadline);
         KeepAnsweredCookies(reply.headers, hop->url);
         if (redirects == kMaxRedirects || !IsRedirect(reply.status))
             return reply;
@@ -463,7 +498,8 @@ ExchangeReply ExchangeSession::Run(const ExchangeRequest& request) {
     }
 }
 
-ExchangeReply ExchangeSession::RunHop(const ExchangeRequest& request, const ExchangeHop& hop) {
+ExchangeReply ExchangeSession::RunHop(const ExchangeRequest& request, const ExchangeHop& hop,
+                                      ExchangeDeadline& deadline) {
     const QString key = hop.ConnectionKey();
     std::unique_ptr<QTcpSocket> socket;
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState && m_socketKey == key)
@@ -477,7 +513,7 @@ ExchangeReply ExchangeSession::RunHop(const ExchangeRequest& request, const Exch
             socket->setObjectName(AgentName(request.kind));
             socket->setReadBufferSize(kReadAhead);
         }
-        ExchangeRun run(request, hop, m_connection);
+        ExchangeRun run(request, hop, m_connection, deadline);
         run.Run(*socket, reused);
         if (run.StaleConnection()) {
             socket.reset();

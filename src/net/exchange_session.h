@@ -6,6 +6,7 @@
 #include <memory>
 
 class QTcpSocket;
+struct ExchangeDeadline;
 struct ExchangeHop;
 
 // An Internet session: what a series of exchanges made on one thread share, as the size probes
@@ -35,7 +36,8 @@ public:
     ExchangeReply Run(const ExchangeRequest& request);
 
 private:
-    ExchangeReply RunHop(const ExchangeRequest& request, const ExchangeHop& hop);
+    ExchangeReply RunHop(const ExchangeRequest& request, const ExchangeHop& hop,
+                         ExchangeDeadline& deadline);
 
     const Connection m_connection;
     // The connection a kept session holds open between exchanges, and where it leads.

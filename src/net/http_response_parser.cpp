@@ -121,7 +121,9 @@ bool HttpResponseParser::KeepsConnection() const {
 qsizetype HttpResponseParser::FeedLine(QByteArrayView data) {
     const qsizetype end = data.indexOf('\n');
     const qsizetype consumed = end >= 0 ? end + 1 : data.size();
-    if (m_state == State::Headers)
+    // Interim answers, the final header lines and the trailers share one budget, so a server
+    // cannot keep an exchange reading lines for ever.
+    if (m_state == State::Headers || m_state == State::Trailers)
         m_headerBytes += consumed;
     if (m_line.size() + consumed > kMaxHeaderBytes || m_headerBytes > kMaxHeaderBytes) {
         m_state = State::Malformed;
@@ -204,7 +206,6 @@ void HttpResponseParser::HeadersEnded() {
         m_statusLineSeen = false;
         m_status = 0;
         m_headers.clear();
-        m_headerBytes = 0;
         return;
     }
     StartBody();

@@ -15,7 +15,8 @@ std::optional<QByteArray> FindHeader(const HeaderLines& headers, QByteArrayView 
 
 // Reads one HTTP/1.x answer from the bytes of its connection as they arrive: the status line
 // and header lines, then the body by its framing (a declared length, chunks, or everything up
-// to the end of the connection). Interim 1xx answers are passed over.
+// to the end of the connection). Interim 1xx answers are passed over. Everything read as lines
+// (interim answers, header lines and trailers together) has one budget of 64 KiB.
 class HttpResponseParser final {
 public:
     // Called once the header lines are complete; returning false stops the reading.

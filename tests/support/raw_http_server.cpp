@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -62,6 +63,22 @@ void RawHttpServer::Serve(QTcpSocket* socket) {
         if (m_mode == Mode::Answer) {
             socket->write(m_answer);
             socket->disconnectFromHost();
+        } else if (m_mode == Mode::Trickle) {
+            Trickle(socket);
         }
     });
+}
+
+void RawHttpServer::Trickle(QTcpSocket* socket) {
+    constexpr int kByteEveryMs = 50;
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, sent = qsizetype(0)]() mutable {
+        if (sent == m_answer.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(m_answer.mid(sent++, 1));
+    });
+    timer->start(kByteEveryMs);
 }

@@ -19,6 +19,7 @@ public:
         Answer,      // records the request head, then sends the canned answer and closes
         CloseAtOnce, // closes every connection as soon as it is accepted
         NeverAnswer, // reads the request and stays silent until the server stops
+        Trickle,     // sends the canned answer one byte every 50 ms, then closes
     };
 
     explicit RawHttpServer(Mode mode, QByteArray answer = {});
@@ -33,6 +34,7 @@ protected:
 
 private:
     void Serve(QTcpSocket* socket);
+    void Trickle(QTcpSocket* socket);
 
     const Mode m_mode;
     const QByteArray m_answer;

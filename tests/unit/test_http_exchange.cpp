@@ -43,6 +43,7 @@ private slots:
     void handlesAnswers_data();
     void handlesAnswers();
     void endsSilentServerAtTransferLimit();
+    void endsTricklingServerAtItsDeadline();
     void failedConnectionsAreLogged_data();
     void failedConnectionsAreLogged();
 
@@ -364,6 +365,23 @@ void TestHttpExchange::endsSilentServerAtTransferLimit() {
     QCOMPARE(reply.status, 0);
     QCOMPARE(server.Requests().size(), 1);
     QCOMPARE(log.Lines().size(), 1);
+}
+
+// A byte now and then keeps the transfer alive; the exchange's deadline still ends it.
+void TestHttpExchange::endsTricklingServerAtItsDeadline() {
+    LogCapture log;
+    RawHttpServer server(RawHttpServer::Mode::Trickle,
+                         "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(200, 'p') +
+                             "\r\nContent-Length: 2\r\n\r\nok");
+    ExchangeRequest request = Request(server.Host(), u"update.php"_s);
+    request.transferLimit = 5s;
+    request.totalLimit = 600ms;
+
+    const ExchangeReply reply = RunExchange(request);
+
+    QVERIFY(!reply.ok);
+    QCOMPARE(reply.status, 0);
+    QCOMPARE(log.Lines(), QStringList{u"The operation timed out"_s});
 }
 
 void TestHttpExchange::failedConnectionsAreLogged_data() {

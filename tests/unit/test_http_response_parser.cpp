@@ -180,6 +180,19 @@ void TestHttpResponseParser::readsAnswers_data() {
         << Outcome{true, false, 200, "x", true, 1};
     QTest::newRow("endless header lines") << ok + "X-Pad: " + QByteArray(70 * 1024, 'p') << false
                                           << false << Outcome{false, true, 200, "", false, -1};
+    // Each interim answer is short, but together they would keep the exchange reading.
+    QTest::newRow("endless interim answers")
+        << QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(4000) + ok +
+               "Content-Length: 1\r\n\r\nx"
+        << false << false << Outcome{false, true, 0, "", false, -1};
+    QTest::newRow("a few interim answers")
+        << QByteArray("HTTP/1.1 100 Continue\r\nX-A: 1\r\n\r\n").repeated(20) + ok +
+               "Content-Length: 1\r\n\r\nx"
+        << false << false << Outcome{true, false, 200, "x", true, 1};
+    QTest::newRow("endless trailers")
+        << ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" +
+               QByteArray("X-Trailer: t\r\n").repeated(6000) + "\r\n"
+        << false << false << Outcome{false, true, 200, "x", false, -1};
 }
 
 void TestHttpResponseParser::readsAnswers() {
