@@ -1,8 +1,11 @@
 #include "core/xml_document.h"
 
+#include "core/log.h"
 #include "platform/file_replacement.h"
 
+#include <QDomProcessingInstruction>
 #include <QFile>
+#include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +34,41 @@ QDomNode FindInSubtree(const QDomNode& top, const QString& name) {
     }
 }
 
+// Whether the document in reader stays within the nesting limit. One linear pass, so a
+// document nested hundreds of thousands deep costs no more than its reading.
+bool WithinDepth(QXmlStreamReader& reader) {
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > XmlDocument::kMaxDepth) {
+            WriteLine(u"XML 文档嵌套超过 %1 层，已拒绝"_s.arg(XmlDocument::kMaxDepth));
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
+template <typename Source> bool ParseWithinLimits(QDomDocument& document, const Source& source) {
+    if (source.size() > XmlDocument::kMaxFileSize) {
+        WriteLine(u"XML 文档超过 %1 字节，已拒绝"_s.arg(XmlDocument::kMaxFileSize));
+        return false;
+    }
+    QXmlStreamReader reader(source);
+    if (!WithinDepth(reader) || !document.setContent(source))
+        return false;
+    // The text is held decoded, and saved as UTF-8: a declaration of another encoding would make
+    // the saved file read back as something else.
+    const QDomNode first = document.firstChild();
+    if (first.isProcessingInstruction() && first.nodeName() == u"xml"_s) {
+        document.replaceChild(
+            document.createProcessingInstruction(u"xml"_s, u"version=\"1.0\" encoding=\"UTF-8\""_s),
+            first);
+    }
+    return true;
+}
+
 } // namespace
 
 bool XmlDocument::Load(const QString& path) {
@@ -38,11 +76,10 @@ bool XmlDocument::Load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const qint64 size = file.size();
-    if (size > kMaxFileSize)
+    if (file.size() > kMaxFileSize)
         return false;
     QDomDocument document;
-    if (!document.setContent(file.readAll()))
+    if (!ParseWithinLimits(document, file.readAll()))
         return false;
     m_document = document;
     m_xmlText = m_document.toString();
@@ -54,7 +91,7 @@ void XmlDocument::LoadXml(const QString& text) {
         return;
     Clear();
     QDomDocument document;
-    if (document.setContent(text))
+    if (ParseWithinLimits(document, text))
         m_document = document;
     m_xmlText = text;
 }

@@ -6,20 +6,25 @@
 #include <QString>
 
 // The program's thin layer over an XML document: load from a file or a text, save, and find
-// elements by name anywhere below the document element.
+// elements by name anywhere below the document element. Documents come from the network, so
+// their size and nesting are bounded before they are parsed; a saved document is UTF-8 and says
+// so, whatever the text it came from declared.
 class XmlDocument final {
 public:
-    // Files above this size are refused rather than parsed.
+    // Files and texts above this size, or nested deeper than this, are refused (and logged)
+    // rather than parsed.
     static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 64;
 
     XmlDocument() = default;
 
-    // Clears, then reads and parses the file. False when it is missing, too large, empty or
-    // not well-formed.
+    // Clears, then reads and parses the file. False when it is missing, too large, too deep,
+    // empty or not well-formed.
     bool Load(const QString& path);
 
     // Does nothing for an empty text; otherwise clears and parses text. A text that does not
-    // parse leaves an empty document in which every search finds nothing.
+    // parse, or is too large or too deep, leaves an empty document in which every search finds
+    // nothing.
     void LoadXml(const QString& text);
 
     // Replaces the file at path with the document, whole or not at all; false when there is no

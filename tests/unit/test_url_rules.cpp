@@ -1,5 +1,6 @@
 #include "core/url_rules.h"
 #include "core/xml_document.h"
+#include "log_capture.h"
 #include "test_environment.h"
 
 #include <QDir>
@@ -72,6 +73,9 @@ private slots:
     void loadSizeLimit_data();
     void loadSizeLimit();
     void loadSaveRoundTrip();
+    void nestingLimit_data();
+    void nestingLimit();
+    void savedDocumentSaysItIsUtf8();
     void saveFailures_data();
     void saveFailures();
     void loadXmlAndClear();
@@ -188,6 +192,50 @@ void TestUrlRules::loadSaveRoundTrip() {
     QVERIFY(reloaded.Load(copy));
     QCOMPARE(reloaded.FindNode(u"description"_s).toElement().text(), u"星幕秀场 新版"_s);
     QCOMPARE(reloaded.FindNode(u"version"_s).toElement().text(), u"3"_s);
+}
+
+void TestUrlRules::nestingLimit_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("at the limit") << XmlDocument::kMaxDepth << true;
+    QTest::newRow("one deeper") << XmlDocument::kMaxDepth + 1 << false;
+    // Parsed whole, this would take minutes and its saving would overflow the stack.
+    QTest::newRow("hundreds of thousands deep") << 200'000 << false;
+}
+
+void TestUrlRules::nestingLimit() {
+    QFETCH(int, depth);
+    QFETCH(bool, loaded);
+    const QString xml =
+        u"<a>"_s.repeated(depth - 1) + u"<version>3</version>"_s + u"</a>"_s.repeated(depth - 1);
+    LogCapture log;
+
+    XmlDocument fromText;
+    fromText.LoadXml(xml);
+    WriteFile(RuleFilePath(), xml.toUtf8());
+    XmlDocument fromFile;
+
+    QCOMPARE(fromFile.Load(RuleFilePath()), loaded);
+    QCOMPARE(fromText.FindNode(u"version"_s).isNull(), !loaded);
+    QCOMPARE(log.Lines().size(), loaded ? 0 : 2);
+}
+
+// The document is held as text and written as UTF-8; a declaration of another encoding kept in
+// the file would make the next start read other characters.
+void TestUrlRules::savedDocumentSaysItIsUtf8() {
+    XmlDocument reply;
+    reply.LoadXml(
+        u"<?xml version=\"1.0\" encoding=\"GBK\"?><update><file>说明.txt</file></update>"_s);
+    const QString saved = m_dir->filePath(u"update.xml"_s);
+    QVERIFY(reply.Save(saved));
+
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readLine().startsWith(R"(<?xml version="1.0" encoding="UTF-8"?>)"));
+    XmlDocument reloaded;
+    QVERIFY(reloaded.Load(saved));
+    QCOMPARE(reloaded.FindNode(u"file"_s).toElement().text(), u"说明.txt"_s);
 }
 
 void TestUrlRules::saveFailures_data() {
