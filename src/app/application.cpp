@@ -14,15 +14,19 @@
 #include "net/cookie_store.h"
 #include "net/login_state.h"
 #include "net/logout.h"
+#include "platform/session_end.h"
 #include "platform/single_instance.h"
 #include "skin/modal_run.h"
 #include "skin/msg_box.h"
+#include "skin/skinned_dialog.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
+#include "ui/tray_icon.h"
 #include "update/update_check.h"
 #include "update/update_folder.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 #include <optional>
@@ -67,6 +71,9 @@ bool Application::InitInstance() {
         return false;
     if (!FoldersAreSetUp())
         return false;
+    m_sessionEnd = std::make_unique<SessionEnd>();
+    QObject::connect(m_sessionEnd.get(), &SessionEnd::Requested, m_sessionEnd.get(),
+                     [this] { EndForSession(); });
 
     Settings::Instance().SetCredentialStore(std::make_shared<KeychainCredentialStore>());
     if (!LoadConfiguration()) {
@@ -147,18 +154,40 @@ void Application::OpenBrowserProfile() {
 }
 
 void Application::ShowLoginDialog() {
+    if (m_ending)
+        return;
     const std::optional<int> loginKind = LoginDialog::Run();
     if (!loginKind) {
         WriteLine(u"关闭登录窗口"_s);
         return;
     }
     SetLoginState(*loginKind);
-    ShowMainWindow();
+    if (!m_ending)
+        ShowMainWindow();
 }
 
 void Application::ShowMainWindow() {
     MainWindow window;
+    m_mainWindow = &window;
     RunUntilDone(window);
+}
+
+// The same end as the tray's quit, whatever is open: every other dialog ends as cancelled,
+// the main window saves, logs out and closes, and the cookie store is written as the
+// application object goes.
+void Application::EndForSession() {
+    if (m_ending)
+        return;
+    m_ending = true;
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        // done(), not reject(): some of them keep Esc from ending them.
+        if (dialog && dialog != m_mainWindow)
+            dialog->done(SkinnedDialog::kIdCancel);
+    }
+    if (m_mainWindow)
+        m_mainWindow->OnCommand(TrayIcon::kQuit);
 }
 
 bool Application::BringWindowForward() {

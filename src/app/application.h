@@ -2,12 +2,15 @@
 
 #include "update/update_state.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class BrowserProfile;
 class CookieStore;
+class MainWindow;
+class SessionEnd;
 class SingleInstance;
 
 // The application object: runs start-up in its fixed order, the login dialog and the main
@@ -38,8 +41,13 @@ private:
     void OpenBrowserProfile();
     void ShowLoginDialog();
     void ShowMainWindow();
+    void EndForSession();
 
     std::unique_ptr<SingleInstance> m_singleInstance;
+    std::unique_ptr<SessionEnd> m_sessionEnd;
+    // Set once the session asked the program to end: no further window opens.
+    bool m_ending = false;
+    QPointer<MainWindow> m_mainWindow;
     std::unique_ptr<CookieStore> m_cookieStore;
     // Made after the cookie store it follows, and gone before it.
     std::unique_ptr<BrowserProfile> m_browserProfile;

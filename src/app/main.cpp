@@ -2,6 +2,7 @@
 #include "core/app_paths.h"
 #include "core/log.h"
 #include "platform/executable_path.h"
+#include "platform/session_bus.h"
 #include "skin/program_icon.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
     Log log(AppPaths::LogFile());
     Log::Install(&log);
 
+    Platform::KeepSessionBusFromStarting();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Everything the program keeps lives in its own folders; no shader cache in the user's.
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);

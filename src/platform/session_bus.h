@@ -6,4 +6,9 @@ namespace Platform {
 // session service would start a bus (and the service) of its own, which outlive the program.
 bool HasSessionBus();
 
+// Without a session bus, marks the address as disabled for this process before the toolkit
+// starts: asked for the bus, libraries it loads (the accessibility bridge among them) would
+// otherwise launch one that outlives the program.
+void KeepSessionBusFromStarting();
+
 } // namespace Platform

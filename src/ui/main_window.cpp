@@ -272,8 +272,6 @@ void MainWindow::OnCommand(int id) {
     case TrayIcon::kQuit:
         m_closeToTray = false;
         close();
-        if (m_tray)
-            m_tray->Remove();
         break;
     case TrayIcon::kSettings:
         OpenSettings(nullptr);
@@ -419,6 +417,10 @@ void MainWindow::CloseOrHide() {
         HideToTray();
         return;
     }
+    // The windows go at once; the logout that follows may wait for a slow site.
+    hide();
+    if (m_tray)
+        m_tray->Remove();
     Logout();
     done(kIdOk);
 }
