@@ -14,11 +14,12 @@ int OpenLocked(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     do {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // A file left readable by an earlier version becomes private too.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
         ::close(fd);
         return -1;
     }

@@ -33,6 +33,8 @@ private slots:
     void staleLogin();
     void logoutSendsSiteCookies_data();
     void logoutSendsSiteCookies();
+    void logoutOverHttpLeavesSecureCookiesOut_data();
+    void logoutOverHttpLeavesSecureCookiesOut();
     void logoutFailureAnswerIsLogged();
     void logoutWithoutCookiesSendsNothing();
 
@@ -225,6 +227,29 @@ void TestLoginState::logoutSendsSiteCookies() {
     // in, and the session cookie is gone.
     QVERIFY(!HasStaleLogin());
     QVERIFY(!m_store->CookieText(QUrl(Home())).contains(u"sid="_s));
+}
+
+void TestLoginState::logoutOverHttpLeavesSecureCookiesOut_data() {
+    QTest::addColumn<bool>("httpsSecondSite");
+    // The second site's address is https while the logout goes to the http home site.
+    QTest::newRow("https second site") << true;
+    QTest::newRow("http home site") << false;
+}
+
+void TestLoginState::logoutOverHttpLeavesSecureCookiesOut() {
+    QFETCH(bool, httpsSecondSite);
+    const QString site = httpsSecondSite ? u"https://127.0.0.1/"_s : Home() + u'/';
+    if (httpsSecondSite)
+        TheUrlRules().sechomepage = site;
+    SetCookies(site, "_mxuser=9|li|1; Max-Age=3600");
+    SetCookies(u"https://"_s + QUrl(site).host() + u'/', "token=s3cr3t; Secure; Max-Age=3600");
+
+    QVERIFY(Logout());
+
+    const Seen seen = TakeSeen();
+    QCOMPARE(seen.requests, 1);
+    QVERIFY(seen.cookie.find("_mxuser=9|li|1") != std::string::npos);
+    QCOMPARE(seen.cookie.find("token="), std::string::npos);
 }
 
 void TestLoginState::logoutFailureAnswerIsLogged() {
