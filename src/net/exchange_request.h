@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -42,6 +43,9 @@ struct ExchangeRequest {
 
     // A hung server ends the exchange as a failure after this long without any progress.
     std::chrono::milliseconds transferLimit{30'000};
+    // When given, another thread may set it: the exchange then ends soon, refused, whatever the
+    // server does, and logs nothing.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The agent name the exchanges of a kind introduce themselves with.

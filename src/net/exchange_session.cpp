@@ -60,6 +60,8 @@ constexpr qsizetype kMaxErrorText = 63;
 constexpr int kStatusOk = 200;
 
 constexpr int kMaxRedirects = 5;
+// How often an exchange with a stop flag looks at it.
+constexpr std::chrono::milliseconds kStopCheckInterval{50};
 
 struct HeaderLine {
     QByteArray name;
@@ -243,6 +245,7 @@ private:
     void OnSocketError();
     void Fail(const QString& text);
     void End();
+    void CheckStop();
 
     const ExchangeRequest& m_request;
     const ExchangeHop& m_hop;
@@ -251,6 +254,8 @@ private:
     QTcpSocket* m_socket = nullptr;
     QEventLoop m_loop;
     QTimer m_limit;
+    // Looks at the request's stop flag while the exchange waits for the server.
+    QTimer m_stopCheck;
     ExchangeReply m_result;
     bool m_reused = false;
     bool m_answerSeen = false;
@@ -280,6 +285,10 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     QObject context;
     QObject::connect(&m_limit, &QTimer::timeout, &context,
                      [this] { Fail(u"The operation timed out"_s); });
+    if (m_request.stop) {
+        QObject::connect(&m_stopCheck, &QTimer::timeout, &context, [this] { CheckStop(); });
+        m_stopCheck.start(kStopCheckInterval);
+    }
     const auto send = [this] {
         m_limit.start();
         m_socket->write(m_head);
@@ -307,9 +316,18 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
         else
             socket.connectToHost(m_hop.url.host(), port);
     }
+    CheckStop();
     if (!m_ended)
         m_loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_limit.stop();
+    m_stopCheck.stop();
+}
+
+void ExchangeRun::CheckStop() {
+    if (m_ended || !m_request.stop || !m_request.stop->load())
+        return;
+    m_refused = true;
+    End();
 }
 
 bool ExchangeRun::KeepsConnection() const {

@@ -277,6 +277,7 @@ void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
                     "[Update]\r\n"
                     "UpdateServer=u.example:81\r\n"
                     "WebPage=w.php\r\n"
+                    "UseHttps=1\r\n"
                     "[BaseSet]\r\n"
                     "AlwaysTop=0\r\n"
                     "Extra=keep\r\n"
@@ -287,6 +288,7 @@ void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
     config.Load();
     QCOMPARE(config.m_updateServer, u"u.example:81"_s);
     QCOMPARE(config.m_webPage, u"w.php"_s);
+    QCOMPARE(config.m_updateUseHttps, 1);
     QCOMPARE(config.m_server, u"s.example"_s);
     config.m_alwaysTop = 1;
     config.Save();
@@ -295,6 +297,7 @@ void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
                                         "[Update]\r\n"
                                         "UpdateServer=u.example:81\r\n"
                                         "WebPage=w.php\r\n"
+                                        "UseHttps=1\r\n"
                                         "[BaseSet]\r\n"
                                         "AlwaysTop=1\r\n"
                                         "Extra=keep\r\n"
