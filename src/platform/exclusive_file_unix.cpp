@@ -18,11 +18,13 @@ int OpenLocked(const QString& path) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
-    // A file left readable by an earlier version becomes private too.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
     }
+    // A file left readable by an earlier version becomes private too; one that belongs to
+    // somebody else keeps its mode and is still written.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     return fd;
 }
 

@@ -3,11 +3,11 @@
 #include "core/log.h"
 #include "core/utilities.h"
 #include "net/exchange_session.h"
-#include "net/url_parts.h"
 #include "update/sha256_hash.h"
 #include "update/update_file_entry.h"
 #include "update/update_folder.h"
 #include "update/update_notice.h"
+#include "update/update_source.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,11 +83,12 @@ private:
 };
 
 ExchangeRequest RequestFor(const UpdateFileEntry& entry) {
-    const UrlParts parts(entry.srcpath);
+    const UpdateSource source = SourceOf(entry.srcpath);
     ExchangeRequest request;
     request.kind = ExchangeKind::Download;
-    request.host = parts.GetHost();
-    request.objectPath = parts.GetPath();
+    request.host = source.host;
+    request.secure = source.secure;
+    request.objectPath = source.path;
     request.referrer = entry.srcpath;
     return request;
 }
@@ -139,10 +140,10 @@ qint64 UpdateDownload::FinalResult(bool allArrived) const {
 }
 
 bool UpdateDownload::Fetch(ExchangeSession& session, UpdateFileEntry& entry) {
-    const UrlParts parts(entry.srcpath);
-    if (parts.GetHost().isEmpty())
+    const UpdateSource source = SourceOf(entry.srcpath);
+    if (source.host.isEmpty())
         return false;
-    Post(UpdateNotice::kFetching, 0, parts.GetPath());
+    Post(UpdateNotice::kFetching, 0, source.path);
     const QString localFile = LocalUpdateFile(entry);
     if (localFile.isEmpty()) {
         WriteLine(u"更新文件路径超出更新目录，已拒绝：%1"_s.arg(entry.srcpath));

@@ -246,7 +246,9 @@ void TestUpdateFiles::localFile_data() {
     QTest::newRow("drive") << u"http://files.example/C:/x"_s << QString();
     QTest::newRow("folder") << u"http://files.example/a/"_s << QString();
     QTest::newRow("no path") << u"http://files.example"_s << QString();
-    QTest::newRow("https") << u"https://files.example/a"_s << QString();
+    QTest::newRow("https") << u"https://files.example/a/b"_s << u"update/a/b"_s;
+    QTest::newRow("https without path") << u"https://files.example"_s << QString();
+    QTest::newRow("other scheme") << u"ftp://files.example/a"_s << QString();
     QTest::newRow("control character") << u"http://files.example/a\u0001b"_s << QString();
 }
 
