@@ -188,8 +188,10 @@ std::optional<ExchangeHop> RedirectFrom(const ExchangeHop& hop, const QByteArray
     next->referrer = hop.referrer;
     if (next->referrer.startsWith(u"https:"_s, Qt::CaseInsensitive) && !next->Tls())
         next->referrer.clear();
-    // The site's cookie line goes to the site's host only.
-    if (next->url.host().compare(hop.url.host(), Qt::CaseInsensitive) == 0)
+    // The site's cookie line goes to the site's host only, and never from a secure address to
+    // a plain one: it may hold cookies marked Secure.
+    if (next->url.host().compare(hop.url.host(), Qt::CaseInsensitive) == 0 &&
+        (next->Tls() || !hop.Tls()))
         next->cookie = hop.cookie;
     return next;
 }

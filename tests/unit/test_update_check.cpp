@@ -44,7 +44,8 @@ private slots:
     void parsesReply();
     void asksWithVersionInLowerCase_data();
     void asksWithVersionInLowerCase();
-    void httpsSettingAsksOverTls();
+    void httpsSetting_data();
+    void httpsSetting();
     void unusableAnswers_data();
     void unusableAnswers();
 
@@ -296,18 +297,34 @@ void TestUpdateCheck::asksWithVersionInLowerCase() {
     QCOMPARE(m_site->Requests().first().referer, u"http://"_s + m_site->Host() + target);
 }
 
-// The site's server speaks plain http only: asked for https, the check gets no answer and the
-// server never sees a plain request.
-void TestUpdateCheck::httpsSettingAsksOverTls() {
-    Offer(Document(u"1.0100"_s, QString()));
+void TestUpdateCheck::httpsSetting_data() {
+    QTest::addColumn<bool>("tlsServer");
+    QTest::newRow("server speaks https") << true;
+    QTest::newRow("server speaks plain http only") << false;
+}
+
+// Asked over https, the check and the files it names (https addresses here) go over TLS; a
+// server that speaks plain http only gives no answer and never sees a plain request.
+void TestUpdateCheck::httpsSetting() {
+    QFETCH(bool, tlsServer);
+    if (tlsServer) {
+        m_site = std::make_unique<UpdateSite>(LocalHttpServer::Transport::Tls);
+        Settings::Instance().m_updateServer = m_site->Host();
+    }
     Settings::Instance().m_updateUseHttps = 1;
     const auto plainAgain = qScopeGuard([] { Settings::Instance().m_updateUseHttps = 0; });
-    LogCapture log;
+    m_site->SetFile(u"a.txt"_s, "A");
+    Offer(Document(u"1.0100"_s, SignedEntry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s,
+                                            u"1.01"_s, u"1"_s, "A")));
 
-    QCOMPARE(Check().CheckUpdate(), -1);
+    QCOMPARE(Check().CheckUpdate(), tlsServer ? 0 : -1);
 
-    QVERIFY(m_site->Requests().isEmpty());
-    QCOMPARE(log.Lines().size(), 1);
+    QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), tlsServer);
+    const QList<UpdateSite::Request> requests = m_site->Requests();
+    QCOMPARE(requests.size(), tlsServer ? 2 : 0);
+    if (tlsServer)
+        QCOMPARE(requests.first().referer,
+                 u"https://"_s + m_site->Host() + u"/api/veloraupdate/update.php?v=0.0000"_s);
 }
 
 void TestUpdateCheck::unusableAnswers_data() {
