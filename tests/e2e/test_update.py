@@ -2,6 +2,7 @@
 installer road, and a site that cannot be reached."""
 
 import configparser
+import pathlib
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -11,6 +12,8 @@ from desktop import wait_until, BINARY_DIR
 from scenario import DesktopScenario, SANDBOX_LOG
 
 BANNER = "*" * 52
+# A key the program does not know: its signatures are those of a server that is not the site.
+FOREIGN_KEY = pathlib.Path(__file__).parent / "foreign_signing_key.pem"
 SHOTS = BINARY_DIR / "screenshots" / "update"
 PLAIN_RUN = ["", BANNER, "启动程序", *SANDBOX_LOG, "关闭登录窗口", "退出程序", "", BANNER, ""]
 CANCELLED = "软件升级下载已取消，下次启动时将再次检查更新"
@@ -134,6 +137,16 @@ class UpdateTest(DesktopScenario):
         self.assertEqual(self.finish(second), 0)
         self.assertFalse((self.install.root / "update").exists())
         self.assertEqual(self.log_lines()[-len(PLAIN_RUN) + 1:], PLAIN_RUN[1:])
+
+    def test_offer_signed_by_another_key_is_refused(self):
+        self.serve("--update", "files", "--signing-key", str(FOREIGN_KEY))
+        process = self.start()
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.log_lines(), PLAIN_RUN[:3] + ["检查软件更新，回应的签名无效",
+                                                            "ERROR:检查更新失败，无法连接网络！"]
+                         + PLAIN_RUN[3:])
+        self.assertFalse((self.install.program / "Readme.txt").exists())
+        self.assertIsNone(self.stored_version())
 
     def test_stale_login_is_logged_out(self):
         self.serve()
