@@ -31,7 +31,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Notes when the dialog hears of the first file being fetched: the size probe is over.
+// Notes when the dialog hears of the first file being fetched: the downloads have begun.
 class DownloadStart final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {

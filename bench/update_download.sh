@@ -71,7 +71,7 @@ for run in $(seq "$runs"); do
   s=$(field seconds "$ours")
   awk -v run="$run" -v b="$(field bytes "$ours")" -v s="$s" -v d="$(field download_seconds "$ours")" \
       -v c="$curl_wall" -v t="$curl_transfers" -v rss="$(field peak_rss_kb "$ours")" \
-    'BEGIN { printf "run %d: velora %.3f s with the size probe, %.3f s downloading (%.1f MB/s, peak RSS %d kB); " \
+    'BEGIN { printf "run %d: velora %.3f s in all, %.3f s downloading (%.1f MB/s, peak RSS %d kB); " \
                     "curl %.3f s as a process, %.3f s in its transfers (%.1f MB/s); " \
                     "throughput against curl: %.2f of the process, %.2f of the transfers\n",
              run, s, d, b / d / 1048576, rss, c, t, b / t / 1048576, c / s, t / s }'

@@ -60,7 +60,8 @@ void TakeInstalledSettings(const QString& folder) {
         return;
     for (const QString& path : {ShippedFileIn(folder), lastTaken}) {
         QString errorText;
-        if (!FileReplacement::Replace(path, installed, &errorText)) {
+        if (!FileReplacement::Replace(path, installed, &errorText,
+                                      FileReplacement::Access::OwnerOnly)) {
             WriteLine(u"保存文件失败：%1，%2"_s.arg(path, errorText));
             return;
         }

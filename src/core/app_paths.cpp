@@ -3,6 +3,7 @@
 #include "platform/executable_path.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -36,6 +37,14 @@ Folders& TheFolders() {
     return s_folders;
 }
 
+// The user's data folder holds settings, cookies and the log: only the user may enter it,
+// whatever the umask or an earlier version made of it.
+bool MakePrivate(const QString& folder) {
+    return QDir().mkpath(folder) &&
+           QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                             QFileDevice::ExeOwner);
+}
+
 QString UserDataFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
@@ -64,7 +73,7 @@ bool AppPaths::SetProgramFolder(const QString& programFolder) {
 bool AppPaths::UseFolders(const QString& programFolder, const QString& userDataFolder) {
     const QString program = QDir::cleanPath(programFolder);
     const QString userData = userDataFolder.isEmpty() ? QString() : QDir::cleanPath(userDataFolder);
-    const bool ready = QDir::setCurrent(program) && (userData.isEmpty() || QDir().mkpath(userData));
+    const bool ready = QDir::setCurrent(program) && (userData.isEmpty() || MakePrivate(userData));
     TheFolders() = {program, ParentOf(program), userData, ready};
     return ready;
 }

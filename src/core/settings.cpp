@@ -52,6 +52,10 @@ constexpr ShippedSetting kShippedSettings[] = {
     {u"interface", u"server", Deployment::kDefaultServerHost, &Settings::m_server},
 };
 
+constexpr IntSetting kShippedIntSettings[] = {
+    {u"Update", u"UseHttps", 0, &Settings::m_updateUseHttps},
+};
+
 constexpr QStringView kBaseSet = u"BaseSet";
 constexpr QStringView kAutoLoginSection = u"AotuLogin";
 constexpr QStringView kBossKey = u"BossKey";
@@ -100,6 +104,7 @@ void Settings::Load() {
 
     for (const ShippedSetting& setting : kShippedSettings)
         this->*setting.field = ReadString(setting.key, setting.section, setting.defaultValue);
+    readInts(kShippedIntSettings);
 }
 
 bool Settings::Save() {

@@ -47,6 +47,8 @@ public:
     QString m_password;
     QString m_updateServer;
     QString m_webPage;
+    // Non-zero: the update server is asked over https.
+    int m_updateUseHttps = 0;
     QString m_server;
     QString m_bossKey;
     std::uint16_t m_passwordKey;

@@ -102,7 +102,8 @@ bool XmlDocument::Save(const QString& path, QString* errorText) const {
             *errorText = u"没有可保存的文档"_s;
         return false;
     }
-    return FileReplacement::Replace(path, m_document.toByteArray(), errorText);
+    return FileReplacement::Replace(path, m_document.toByteArray(), errorText,
+                                    FileReplacement::Access::OwnerOnly);
 }
 
 QDomNode XmlDocument::FindNode(const QString& name) const {

@@ -27,8 +27,9 @@ public:
     // nothing.
     void LoadXml(const QString& text);
 
-    // Replaces the file at path with the document, whole or not at all; false when there is no
-    // document element or the write failed. errorText, when given, receives the reason.
+    // Replaces the file at path with the document, whole or not at all, readable by the user
+    // only; false when there is no document element or the write failed. errorText, when
+    // given, receives the reason.
     bool Save(const QString& path, QString* errorText = nullptr) const;
 
     // The first node named name (surrounding white space ignored, case ignored) in a pre-order,

@@ -188,11 +188,6 @@ bool CookieStore::WriteFile(const QByteArray& content, QString& errorText) const
         errorText = u"无法创建目录%1"_s.arg(folder);
         return false;
     }
-    if (!FileReplacement::Replace(m_filePath, content, &errorText))
-        return false;
-    if (!QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        errorText = u"无法设置文件权限"_s;
-        return false;
-    }
-    return true;
+    return FileReplacement::Replace(m_filePath, content, &errorText,
+                                    FileReplacement::Access::OwnerOnly);
 }

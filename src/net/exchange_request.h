@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -46,6 +47,9 @@ struct ExchangeRequest {
     // However slowly the server answers, the exchange with its redirects ends after this long;
     // zero takes its kind's deadline (TotalLimit).
     std::chrono::milliseconds totalLimit{0};
+    // When given, another thread may set it: the exchange then ends soon, refused, whatever the
+    // server does, and logs nothing.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The agent name the exchanges of a kind introduce themselves with.

@@ -72,6 +72,8 @@ constexpr qsizetype kMaxErrorText = 63;
 constexpr int kStatusOk = 200;
 
 constexpr int kMaxRedirects = 5;
+// How often an exchange with a stop flag looks at it.
+constexpr std::chrono::milliseconds kStopCheckInterval{50};
 
 struct HeaderLine {
     QByteArray name;
@@ -198,8 +200,10 @@ std::optional<ExchangeHop> RedirectFrom(const ExchangeHop& hop, const QByteArray
     next->referrer = hop.referrer;
     if (next->referrer.startsWith(u"https:"_s, Qt::CaseInsensitive) && !next->Tls())
         next->referrer.clear();
-    // The site's cookie line goes to the site's host only.
-    if (next->url.host().compare(hop.url.host(), Qt::CaseInsensitive) == 0)
+    // The site's cookie line goes to the site's host only, and never from a secure address to
+    // a plain one: it may hold cookies marked Secure.
+    if (next->url.host().compare(hop.url.host(), Qt::CaseInsensitive) == 0 &&
+        (next->Tls() || !hop.Tls()))
         next->cookie = hop.cookie;
     return next;
 }
@@ -256,6 +260,7 @@ private:
     void TimedOut();
     void Fail(const QString& text);
     void End();
+    void CheckStop();
 
     const ExchangeRequest& m_request;
     const ExchangeHop& m_hop;
@@ -268,6 +273,8 @@ private:
     QTimer m_limit;
     // ...and at its deadline whatever its progress.
     QTimer m_deadlineTimer;
+    // Looks at the request's stop flag while the exchange waits for the server.
+    QTimer m_stopCheck;
     ExchangeReply m_result;
     bool m_reused = false;
     bool m_answerSeen = false;
@@ -302,6 +309,10 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
     if (m_deadline.Remaining() <= std::chrono::milliseconds(0))
         return TimedOut();
     m_deadlineTimer.start(m_deadline.Remaining());
+    if (m_request.stop) {
+        QObject::connect(&m_stopCheck, &QTimer::timeout, &context, [this] { CheckStop(); });
+        m_stopCheck.start(kStopCheckInterval);
+    }
     const auto send = [this] {
         m_limit.start();
         m_socket->write(m_head);
@@ -329,10 +340,19 @@ void ExchangeRun::Run(QTcpSocket& socket, bool reused) {
         else
             socket.connectToHost(m_hop.url.host(), port);
     }
+    CheckStop();
     if (!m_ended)
         m_loop.exec(QEventLoop::ExcludeUserInputEvents);
     m_limit.stop();
     m_deadlineTimer.stop();
+    m_stopCheck.stop();
+}
+
+void ExchangeRun::CheckStop() {
+    if (m_ended || !m_request.stop || !m_request.stop->load())
+        return;
+    m_refused = true;
+    End();
 }
 
 bool ExchangeRun::KeepsConnection() const {

@@ -16,9 +16,13 @@ namespace {
 
 std::atomic<int> s_loginState{0};
 
-QString CookiesOf(const QString& address, const QString& name) {
+QString CookiesOf(const QString& address, const QString& name, SecureCookies secure) {
     const CookieStore* store = CookieStore::Installed();
-    return store ? store->CookieText(QUrl(address), name) : QString();
+    QUrl url(address);
+    // The jar hands Secure cookies to https addresses only.
+    if (secure == SecureCookies::LeftOut)
+        url.setScheme(u"http"_s);
+    return store ? store->CookieText(url, name) : QString();
 }
 
 // The percent-encoded user name sits between the first and the last "|".
@@ -45,10 +49,10 @@ void SetLoginState(int state) {
     s_loginState.store(state);
 }
 
-bool ReadSiteCookies(const QString& name, QString& text) {
+bool ReadSiteCookies(const QString& name, QString& text, SecureCookies secure) {
     const UrlRules& rules = TheUrlRules();
     for (const QString& address : {rules.sechomepage, rules.homepage}) {
-        text = CookiesOf(address, name);
+        text = CookiesOf(address, name, secure);
         if (text.size() >= kSiteCookieLimit) {
             WriteLine(u"错误：获取Cookis,存放数据空间不足！"_s);
             return false;

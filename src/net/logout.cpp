@@ -34,12 +34,16 @@ bool HasStaleLogin() {
 }
 
 bool Logout() {
+    // The logout goes over https when the site's address is one.
+    const bool secure = SiteUrl().scheme() == u"https"_s;
     QString cookies;
-    if (!ReadSiteCookies(QString(), cookies))
+    if (!ReadSiteCookies(QString(), cookies,
+                         secure ? SecureCookies::Included : SecureCookies::LeftOut))
         return false;
     ExchangeRequest request;
     request.kind = ExchangeKind::Logout;
     request.host = SiteHost();
+    request.secure = secure;
     request.objectPath = u"logout.php"_s;
     request.referrer = TheUrlRules().logout;
     request.cookie = cookies;

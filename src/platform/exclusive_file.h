@@ -4,7 +4,8 @@
 #include <QString>
 
 // A file opened for appending (created when missing) and held under an exclusive lock for as
-// long as it stays open, so that a second process cannot open it at the same time.
+// long as it stays open, so that a second process cannot open it at the same time. Only its
+// owner may read or write it.
 class ExclusiveFile final {
 public:
     // Opens at once; IsOpen() tells whether that worked (missing folder, no permission, or the

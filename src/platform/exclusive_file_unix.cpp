@@ -14,7 +14,7 @@ int OpenLocked(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     int fd = -1;
     do {
-        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -22,6 +22,9 @@ int OpenLocked(const QString& path) {
         ::close(fd);
         return -1;
     }
+    // A file left readable by an earlier version becomes private too; one that belongs to
+    // somebody else keeps its mode and is still written.
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
     return fd;
 }
 

@@ -11,7 +11,11 @@
 // in its place.
 class FileReplacement final {
 public:
-    explicit FileReplacement(const QString& targetPath);
+    // OwnerOnly: only the user may read or write the new file, whatever the umask or the mode
+    // of the file it replaces.
+    enum class Access { Default, OwnerOnly };
+
+    explicit FileReplacement(const QString& targetPath, Access access = Access::Default);
     // Without a successful Commit the temporary file is removed.
     ~FileReplacement();
     Q_DISABLE_COPY_MOVE(FileReplacement)
@@ -27,7 +31,7 @@ public:
 
     // Open, Write and Commit in one. errorText, when given, receives the reason of a failure.
     static bool Replace(const QString& targetPath, QByteArrayView bytes,
-                        QString* errorText = nullptr);
+                        QString* errorText = nullptr, Access access = Access::Default);
 
     // For tests: the n-th write from now on fails as on a full disk, counting every Write and
     // the sync of every Commit in this process; 0 disarms the fault.
@@ -39,6 +43,7 @@ private:
     void Discard();
 
     QSaveFile m_file;
+    const Access m_access;
     QString m_errorText;
     bool m_failed = false;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,8 +20,9 @@ bool FaultStrikes() {
 
 } // namespace
 
-FileReplacement::FileReplacement(const QString& targetPath)
-    : m_file(targetPath) {}
+FileReplacement::FileReplacement(const QString& targetPath, Access access)
+    : m_file(targetPath)
+    , m_access(access) {}
 
 FileReplacement::~FileReplacement() = default;
 
@@ -28,6 +30,10 @@ bool FileReplacement::Open() {
     // Unbuffered: a write that fails says so at once instead of in a flush that nobody checks.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Fail(m_file.errorString());
+    // Set on the temporary file before any byte is in it; the rename keeps the mode.
+    if (m_access == Access::OwnerOnly &&
+        ::fchmod(static_cast<int>(m_file.handle()), S_IRUSR | S_IWUSR) != 0)
+        return Fail(qt_error_string(errno));
     return true;
 }
 
@@ -55,8 +61,9 @@ bool FileReplacement::Commit() {
     return true;
 }
 
-bool FileReplacement::Replace(const QString& targetPath, QByteArrayView bytes, QString* errorText) {
-    FileReplacement replacement(targetPath);
+bool FileReplacement::Replace(const QString& targetPath, QByteArrayView bytes, QString* errorText,
+                              Access access) {
+    FileReplacement replacement(targetPath, access);
     const bool replaced = replacement.Open() && replacement.Write(bytes) && replacement.Commit();
     if (!replaced && errorText)
         *errorText = replacement.ErrorText();

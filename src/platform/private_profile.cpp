@@ -314,5 +314,7 @@ bool PrivateProfile::WriteString(const QString& section, const QString& key, con
         return refuse(u"写入后文件将大于1 MiB"_s);
     if (info.exists() && updated == original)
         return true;
-    return FileReplacement::Replace(filePath, updated, errorText);
+    // The user's settings may hold a scrambled password.
+    return FileReplacement::Replace(filePath, updated, errorText,
+                                    FileReplacement::Access::OwnerOnly);
 }

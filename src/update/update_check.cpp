@@ -14,6 +14,7 @@
 #include "update/update_folder.h"
 #include "update/update_signature.h"
 
+#include <QDateTime>
 #include <QDomElement>
 #include <QFile>
 #include <QProcess>
@@ -36,8 +37,19 @@ const QString kAbortText = u"软件升级下载被中止，请检查您的 Inter
                            u"在线升级检查将在下次您使用"_s +
                            ProgramName() + u"时继续。"_s;
 
+const QString kCancelText = u"软件升级下载已取消，下次启动时将再次检查更新"_s;
+
 QString Version(double version) {
     return QString::asprintf("%6.4f", version);
+}
+
+// Whether the document names an expiry that is still ahead.
+bool IsCurrent(const QByteArray& body) {
+    XmlDocument document;
+    document.LoadXml(ReplyText(body));
+    const QString text = document.FindNode(u"expires"_s).toElement().text().trimmed();
+    const QDateTime expires = QDateTime::fromString(text, Qt::ISODate);
+    return expires.isValid() && QDateTime::currentDateTimeUtc() < expires;
 }
 
 // Written beside the target and renamed over it: a running program file can be replaced, and
@@ -84,9 +96,9 @@ int UpdateCheck::CheckUpdate() {
 
     m_state.installerFlag = 0;
     ParseUpdateReply(reply);
-    if (!m_state.updateList.empty() && !AppPaths::KeepsStateInProgramTree())
-        WriteLine(u"检测到新版本 %1，程序目录不可写，更新由软件包管理器安装"_s.arg(
-            Version(m_state.newVersion)));
+    const QString notInstalled = m_state.updateList.empty() ? QString() : WhyNotInstalled();
+    if (!notInstalled.isEmpty())
+        WriteLine(u"检测到新版本 %1，%2"_s.arg(Version(m_state.newVersion), notInstalled));
     else if (m_state.installerFlag)
         TakeInstallerRoad();
     else if (!m_state.updateList.empty())
@@ -97,23 +109,44 @@ int UpdateCheck::CheckUpdate() {
     return 0;
 }
 
+QString UpdateCheck::WhyNotInstalled() const {
+    if (!AppPaths::KeepsStateInProgramTree())
+        return u"程序目录不可写，更新由软件包管理器安装"_s;
+    if (m_publicKey.isEmpty())
+        return u"本版本没有更新签名密钥，不自动更新"_s;
+    return {};
+}
+
 bool UpdateCheck::AskServer(QString& reply) {
     const Settings& config = Settings::Instance();
     ExchangeRequest request;
     request.kind = ExchangeKind::UpdateCheck;
     request.host = config.m_updateServer;
+    request.secure = config.m_updateUseHttps != 0;
     request.objectPath = (config.m_webPage + u"?v="_s + Version(m_state.currentVersion)).toLower();
-    request.referrer = (u"http://"_s + request.host + u'/' + request.objectPath).toLower();
+    request.referrer =
+        ((request.secure ? u"https://"_s : u"http://"_s) + request.host + u'/' + request.objectPath)
+            .toLower();
     request.maxBodySize = kMaxReplySize;
     const ExchangeReply answer = RunExchange(request);
-    if (!answer.ok)
+    if (!answer.ok || !IsTrusted(answer.body, answer.Header("X-Velora-Signature")))
         return false;
-    if (!m_publicKey.isEmpty() &&
-        !IsSignedBy(answer.body, answer.Header("X-Velora-Signature"), m_publicKey)) {
+    reply = ReplyText(answer.body);
+    return true;
+}
+
+// Without a key nothing is installed, so there is nothing to trust.
+bool UpdateCheck::IsTrusted(const QByteArray& body, const QByteArray& signature) const {
+    if (m_publicKey.isEmpty() || body.isEmpty())
+        return true;
+    if (!IsSignedBy(body, signature, m_publicKey)) {
         WriteLine(u"检查软件更新，回应的签名无效"_s);
         return false;
     }
-    reply = ReplyText(answer.body);
+    if (!IsCurrent(body)) {
+        WriteLine(u"检查软件更新，回应已过期或没有有效期"_s);
+        return false;
+    }
     return true;
 }
 
@@ -168,8 +201,12 @@ void UpdateCheck::TakeInstallerRoad() {
     if (MsgBox(u"软件升级"_s, question, MsgBoxFlags::kOkCancel | MsgBoxFlags::kIconInformation) !=
         MsgBoxResult::kOk)
         return;
-    UpdateDialog download(m_state.updateList, !m_publicKey.isEmpty());
+    UpdateDialog download(m_state.updateList);
     const int result = download.exec();
+    if (result == UpdateDialog::kIdCancelledByUser) {
+        WriteLine(kCancelText);
+        return;
+    }
     // A file that could not be stored is logged as such: the connection is not to blame.
     if (result == UpdateDialog::kIdNotWritten)
         return;
@@ -204,8 +241,12 @@ void UpdateCheck::StartInstaller(const QString& path) {
 }
 
 void UpdateCheck::TakeFileRoad() {
-    UpdateDialog download(m_state.updateList, !m_publicKey.isEmpty());
+    UpdateDialog download(m_state.updateList);
     const int result = download.exec();
+    if (result == UpdateDialog::kIdCancelledByUser) {
+        WriteLine(kCancelText);
+        return;
+    }
     if (result != SkinnedDialog::kIdOk) {
         if (result != UpdateDialog::kIdNotWritten)
             WriteLine(kAbortText);

@@ -26,6 +26,8 @@ int ResultOf(qint64 finished) {
         return SkinnedDialog::kIdOk;
     case UpdateNotice::kNotWritten:
         return UpdateDialog::kIdNotWritten;
+    case UpdateNotice::kCancelled:
+        return UpdateDialog::kIdCancelledByUser;
     default:
         return SkinnedDialog::kIdCancel;
     }
@@ -33,10 +35,9 @@ int ResultOf(qint64 finished) {
 
 } // namespace
 
-UpdateDialog::UpdateDialog(const UpdateFileList& files, bool requireHashes, QWidget* parent)
-    : SkinnedDialog(SkinnedDialog::Border, parent)
+UpdateDialog::UpdateDialog(const UpdateFileList& files, QWidget* parent)
+    : SkinnedDialog(Caption | SysMenu, parent)
     , m_files(Borrowed(files))
-    , m_requireHashes(requireHashes)
     , m_progress(new QProgressBar(Client()))
     , m_status(new TransparentText(Client())) {
     setWindowTitle(u"软件升级下载"_s);
@@ -51,19 +52,23 @@ UpdateDialog::UpdateDialog(const UpdateFileList& files, bool requireHashes, QWid
 UpdateDialog::~UpdateDialog() = default;
 
 void UpdateDialog::OnInitDialog() {
+    LoadFrameImages();
     m_progress->setRange(0, UpdateDownload::kFullPosition);
     m_progress->setValue(0);
     m_status->setText(QString());
     if (m_files.empty())
         return;
-    m_worker = std::make_unique<UpdateDownload>(m_files, m_totalSize, this, m_requireHashes);
+    m_worker = std::make_unique<UpdateDownload>(m_files, m_totalSize, this);
     m_worker->start();
 }
 
 void UpdateDialog::reject() {
-    // The worker still writes through this dialog's list: it decides when the dialog ends.
-    if (m_worker && m_worker->isRunning())
+    // The worker still writes through this dialog's list: it stops, and its last notice ends
+    // the dialog.
+    if (m_worker && m_worker->isRunning()) {
+        m_worker->Cancel();
         return;
+    }
     SkinnedDialog::reject();
 }
 

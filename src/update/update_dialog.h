@@ -12,9 +12,10 @@ class QProgressBar;
 class UpdateDownload;
 
 // The download dialog of an update: a progress bar and the name of the file being fetched,
-// while its worker measures and downloads the listed files. Ends with 1 when every file
-// arrived, kIdNotWritten when a downloaded file could not be stored (the worker has logged
-// why), 2 otherwise; Enter, Esc and closing do nothing while the worker runs.
+// while its worker downloads the listed files. Ends with 1 when every file arrived,
+// kIdNotWritten when a downloaded file could not be stored (the worker has logged why),
+// kIdCancelledByUser when Esc or the close button stopped the download, 2 otherwise. A cancel
+// stops the worker; the dialog ends once the worker has.
 class UpdateDialog final : public SkinnedDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateDialog)
@@ -23,11 +24,10 @@ public:
     static constexpr int kProgressId = 1047;
     static constexpr int kStatusId = 1044;
     static constexpr int kIdNotWritten = 3;
+    static constexpr int kIdCancelledByUser = 4;
 
-    // The entries stay owned by the caller and must outlive the dialog. requireHashes: a
-    // file without a sha256 counts as failed.
-    explicit UpdateDialog(const UpdateFileList& files, bool requireHashes = false,
-                          QWidget* parent = nullptr);
+    // The entries stay owned by the caller and must outlive the dialog.
+    explicit UpdateDialog(const UpdateFileList& files, QWidget* parent = nullptr);
     ~UpdateDialog() override;
 
 public slots:
@@ -44,7 +44,6 @@ private:
     // The worker adds the estimates while the dialog reads them.
     std::atomic<quint64> m_totalSize{1};
     quint64 m_received = 0;
-    bool m_requireHashes;
     QProgressBar* m_progress;
     TransparentText* m_status;
     std::unique_ptr<UpdateDownload> m_worker;

@@ -3,11 +3,11 @@
 #include "core/log.h"
 #include "core/utilities.h"
 #include "net/exchange_session.h"
-#include "net/url_parts.h"
 #include "update/sha256_hash.h"
 #include "update/update_file_entry.h"
 #include "update/update_folder.h"
 #include "update/update_notice.h"
+#include "update/update_source.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -19,13 +19,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Takes the body of one download: into its local file, through the hash when there is one to
-// compare, and to the dialog as "bytes written".
+// Takes the body of one download: into its local file, through the hash, and to the dialog as
+// "bytes written".
 class FileSink final {
 public:
-    FileSink(const QString& path, bool hashing, std::function<void(qint64)> written)
+    FileSink(const QString& path, std::function<void(qint64)> written)
         : m_file(path)
-        , m_hashing(hashing)
         , m_written(std::move(written)) {
         m_pending.reserve(kWriteSize);
     }
@@ -69,8 +68,7 @@ private:
     }
 
     bool Flush() {
-        if (m_hashing)
-            m_hash.AddData(m_pending);
+        m_hash.AddData(m_pending);
         const bool written = m_pending.isEmpty() || m_file.write(m_pending) == m_pending.size();
         // Keeps the block's room: the next one fills it without growing it again.
         m_pending.truncate(0);
@@ -78,100 +76,113 @@ private:
     }
 
     QFile m_file;
-    const bool m_hashing;
     QByteArray m_pending;
     Sha256Hash m_hash;
     std::function<void(qint64)> m_written;
     bool m_failed = false;
 };
 
-ExchangeRequest RequestFor(ExchangeKind kind, const UpdateFileEntry& entry) {
-    const UrlParts parts(entry.srcpath);
+ExchangeRequest RequestFor(const UpdateFileEntry& entry) {
+    const UpdateSource source = SourceOf(entry.srcpath);
     ExchangeRequest request;
-    request.kind = kind;
-    request.host = parts.GetHost();
-    request.objectPath = parts.GetPath();
+    request.kind = ExchangeKind::Download;
+    request.host = source.host;
+    request.secure = source.secure;
+    request.objectPath = source.path;
     request.referrer = entry.srcpath;
     return request;
+}
+
+bool NamesSizeAndHash(const UpdateFileEntry& entry) {
+    return entry.size >= 0 && !entry.sha256.isEmpty();
 }
 
 } // namespace
 
 UpdateDownload::UpdateDownload(std::vector<UpdateFileEntry*> files, std::atomic<quint64>& totalSize,
-                               QObject* receiver, bool requireHashes)
+                               QObject* receiver)
     : m_files(std::move(files))
     , m_totalSize(totalSize)
-    , m_receiver(receiver)
-    , m_requireHashes(requireHashes) {}
+    , m_receiver(receiver) {}
 
 UpdateDownload::~UpdateDownload() {
     wait();
 }
 
-void UpdateDownload::run() {
-    // One connection carries the whole update, the size probes first, then the downloads:
-    // an update of many small files would otherwise spend its time opening connections.
-    ExchangeSession session(ExchangeSession::Connection::Kept);
-    for (UpdateFileEntry* entry : m_files)
-        Probe(session, *entry);
-    bool allArrived = true;
-    for (UpdateFileEntry* entry : m_files) {
-        if (!Fetch(session, *entry))
-            allArrived = false;
-    }
-    Post(UpdateNotice::kFinished, allArrived     ? UpdateNotice::kAllArrived
-                                  : m_notWritten ? UpdateNotice::kNotWritten
-                                                 : UpdateNotice::kNotArrived);
+void UpdateDownload::Cancel() {
+    m_cancelled.store(true);
 }
 
-void UpdateDownload::Probe(ExchangeSession& session, UpdateFileEntry& entry) {
-    // The server's paths count in lower case, for the download and the local file alike.
-    entry.srcpath = entry.srcpath.toLower();
-    // A HEAD answer names the size without sending the file and keeps the connection usable.
-    // A server that declares no length, or refuses HEAD, is measured from the start of a GET
-    // answer instead.
-    ExchangeRequest request = RequestFor(ExchangeKind::SizeProbe, entry);
-    request.body = ExchangeRequest::Body::Declared;
-    ExchangeReply reply = session.Run(request);
-    if (!reply.ok && !reply.platformError) {
-        request.body = ExchangeRequest::Body::Measure;
-        reply = session.Run(request);
+void UpdateDownload::run() {
+    for (UpdateFileEntry* entry : m_files) {
+        // The server's paths count in lower case, for the download and the local file alike.
+        entry->srcpath = entry->srcpath.toLower();
+        if (entry->size > 0)
+            m_totalSize += static_cast<quint64>(entry->size);
     }
-    if (reply.ok)
-        m_totalSize += static_cast<quint64>(reply.measured);
+    // One connection carries the whole update: an update of many small files would otherwise
+    // spend its time opening connections.
+    ExchangeSession session(ExchangeSession::Connection::Kept);
+    bool allArrived = true;
+    for (UpdateFileEntry* entry : m_files) {
+        if (m_cancelled.load() || !Fetch(session, *entry))
+            allArrived = false;
+    }
+    Post(UpdateNotice::kFinished, FinalResult(allArrived));
+}
+
+qint64 UpdateDownload::FinalResult(bool allArrived) const {
+    if (m_cancelled.load())
+        return UpdateNotice::kCancelled;
+    if (allArrived)
+        return UpdateNotice::kAllArrived;
+    return m_notWritten ? UpdateNotice::kNotWritten : UpdateNotice::kNotArrived;
 }
 
 bool UpdateDownload::Fetch(ExchangeSession& session, UpdateFileEntry& entry) {
-    const UrlParts parts(entry.srcpath);
-    if (parts.GetHost().isEmpty())
+    const UpdateSource source = SourceOf(entry.srcpath);
+    if (source.host.isEmpty())
         return false;
-    Post(UpdateNotice::kFetching, 0, parts.GetPath());
+    Post(UpdateNotice::kFetching, 0, source.path);
     const QString localFile = LocalUpdateFile(entry);
     if (localFile.isEmpty()) {
         WriteLine(u"更新文件路径超出更新目录，已拒绝：%1"_s.arg(entry.srcpath));
         return false;
     }
-    if (m_requireHashes && entry.sha256.isEmpty()) {
-        WriteLine(u"更新文件缺少校验值，已拒绝：%1"_s.arg(entry.srcpath));
+    if (!NamesSizeAndHash(entry)) {
+        WriteLine(u"更新文件缺少大小或校验值，已拒绝：%1"_s.arg(entry.srcpath));
         return false;
     }
 
-    FileSink sink(localFile, !entry.sha256.isEmpty(), [this](qint64 size) { CountWritten(size); });
-    ExchangeRequest request = RequestFor(ExchangeKind::Download, entry);
+    FileSink sink(localFile, [this](qint64 size) { CountWritten(size); });
+    qint64 received = 0;
+    bool oversized = false;
+    ExchangeRequest request = RequestFor(entry);
     request.body = ExchangeRequest::Body::Stream;
+    // A slow line may take its time over a large file, but not for ever.
+    request.totalLimit = TotalLimit(request, entry.size);
+    request.stop = &m_cancelled;
     request.openSink = [&sink] {
         return sink.Open();
     };
-    request.writePiece = [&sink](QByteArrayView piece) {
-        return sink.Write(piece);
+    // Nothing beyond the signed size reaches the disk: a server that never stops is cut off.
+    request.writePiece = [&](QByteArrayView piece) {
+        received += piece.size();
+        oversized = received > entry.size;
+        return !oversized && sink.Write(piece);
     };
     const ExchangeReply reply = session.Run(request);
     const bool stored = reply.ok && sink.Close();
     if (sink.Failed())
         m_notWritten = true;
+    if (oversized || (stored && received != entry.size)) {
+        WriteLine(u"更新文件大小与签名不符，已删除：%1"_s.arg(localFile));
+        QFile::remove(localFile);
+        return false;
+    }
     if (!stored)
         return false;
-    if (!entry.sha256.isEmpty() && sink.Sha256() != entry.sha256) {
+    if (sink.Sha256() != entry.sha256) {
         WriteLine(u"更新文件校验失败，已删除：%1"_s.arg(localFile));
         QFile::remove(localFile);
         return false;

@@ -21,6 +21,13 @@ QString AttributeValue(const QDomElement& element, const QString& name) {
     return value;
 }
 
+qint64 SizeIn(const QString& text) {
+    bool isNumber = false;
+    const qint64 size = text.toLongLong(&isNumber);
+    const bool digitsOnly = !text.isEmpty() && !text.startsWith(u'+') && !text.startsWith(u'-');
+    return isNumber && digitsOnly ? size : -1;
+}
+
 } // namespace
 
 std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element) {
@@ -33,6 +40,7 @@ std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element) {
     if (isNumber)
         entry->type = type;
     entry->sha256 = AttributeValue(element, u"sha256"_s).trimmed().toLower();
+    entry->size = SizeIn(AttributeValue(element, u"size"_s).trimmed());
     return entry;
 }
 

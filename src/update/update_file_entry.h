@@ -18,12 +18,15 @@ struct UpdateFileEntry {
     QString despath;
     // Lower-case hexadecimal SHA-256 the downloaded file must have; empty when none is named.
     QString sha256;
+    // The file's size in bytes; -1 when none is named.
+    qint64 size = -1;
 };
 
 using UpdateFileList = std::vector<std::unique_ptr<UpdateFileEntry>>;
 
 // An entry from one child of the document's filepath element. Attribute names count without
-// regard to case; a missing or unreadable type reads as a plain file, a version as 0.
+// regard to case; a missing or unreadable type reads as a plain file, a version as 0, a size
+// (decimal digits only) as -1.
 std::unique_ptr<UpdateFileEntry> ReadUpdateEntry(const QDomElement& element);
 
 // Appends the entries of the file list (update.xml), the last update that was fully installed,

@@ -1,8 +1,8 @@
 #include "update/update_folder.h"
 
 #include "core/app_paths.h"
-#include "net/url_parts.h"
 #include "update/update_file_entry.h"
+#include "update/update_source.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +37,7 @@ QString Join(const QString& folder, const QString& relative) {
 } // namespace
 
 QString LocalUpdateFile(const UpdateFileEntry& entry) {
-    return Join(AppPaths::UpdateFolder(), UrlParts(entry.srcpath).GetPath());
+    return Join(AppPaths::UpdateFolder(), SourceOf(entry.srcpath).path);
 }
 
 QString InstallTarget(const UpdateFileEntry& entry) {

@@ -8,7 +8,7 @@ struct UpdateFileEntry;
 // the program removes it.
 
 // Where the download of entry is stored: the update folder followed by the path part of its
-// srcpath. Empty when that path part would lead outside the update folder.
+// srcpath (http or https). Empty when that path part would lead outside the update folder.
 QString LocalUpdateFile(const UpdateFileEntry& entry);
 
 // Where entry is copied to: the install root followed by its despath. Empty when the despath

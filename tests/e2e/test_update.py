@@ -2,6 +2,7 @@
 installer road, and a site that cannot be reached."""
 
 import configparser
+import pathlib
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -11,12 +12,15 @@ from desktop import wait_until, BINARY_DIR
 from scenario import DesktopScenario, SANDBOX_LOG
 
 BANNER = "*" * 52
+# A key the program does not know: its signatures are those of a server that is not the site.
+FOREIGN_KEY = pathlib.Path(__file__).parent / "foreign_signing_key.pem"
 SHOTS = BINARY_DIR / "screenshots" / "update"
 PLAIN_RUN = ["", BANNER, "启动程序", *SANDBOX_LOG, "关闭登录窗口", "退出程序", "", BANNER, ""]
+CANCELLED = "软件升级下载已取消，下次启动时将再次检查更新"
 QUESTION = ("检测到星幕秀场软件的最新版本为 1.0100，当前版本为 0.0000。\n\n"
             "您是否需要立即下载新版本?")
-# Every update file's answer (size probe and download) waits this long, so the download
-# dialog stays up to be seen; screenshots wait until the first download has begun.
+# Every update file's answer waits this long, so the download dialog stays up to be seen;
+# screenshots wait until the first download has begun.
 FILE_DELAY_MS = "1500"
 FILE_DELAY = 1.5
 
@@ -72,9 +76,8 @@ class UpdateTest(DesktopScenario):
         process = self.start()
         dialog = self.desktop.find_window("软件升级下载", timeout=30)
         self.assertIsNotNone(dialog, "the download dialog was not shown")
-        self.desktop.key(dialog, "Escape")
-        # Two probes and the first file are behind; the second file is on its way.
-        time.sleep(3.5 * FILE_DELAY)
+        # The first file is behind; the second file is on its way.
+        time.sleep(1.5 * FILE_DELAY)
         self.desktop.screenshot(SHOTS / "file-road.png")
         self.assertEqual(self.finish(process), 0)
 
@@ -90,6 +93,28 @@ class UpdateTest(DesktopScenario):
         second = self.start()
         self.assertEqual(self.finish(second), 0)
         self.assertEqual(self.log_lines()[-len(PLAIN_RUN) + 1:], PLAIN_RUN[1:])
+
+    def test_cancelled_download_replaces_nothing_and_is_offered_again(self):
+        self.serve("--update", "files", "--file-delay", FILE_DELAY_MS)
+        process = self.start()
+        dialog = self.desktop.find_window("软件升级下载", timeout=30)
+        self.assertIsNotNone(dialog, "the download dialog was not shown")
+        self.desktop.key(dialog, "Escape")
+        self.assertEqual(self.finish(process), 0)
+
+        self.assertEqual(self.log_lines(), PLAIN_RUN[:3] + [CANCELLED] + PLAIN_RUN[3:])
+        self.assertFalse((self.install.program / "Readme.txt").exists())
+        self.assertFalse((self.install.program / "Html" / "news.htm").exists())
+        self.assertIsNone(self.stored_version())
+        self.assertEqual(self.recorded_version(), "1.0000")
+
+        second = self.start()
+        self.assertIsNotNone(self.desktop.find_window("软件升级下载", timeout=30),
+                             "the next start did not offer the update again")
+        self.assertEqual(self.finish(second), 0)
+        self.assertIn("星幕秀场 演示更新",
+                      (self.install.program / "Readme.txt").read_text(encoding="utf-8"))
+        self.assertEqual(self.stored_version(), "1.0100")
 
     def test_installer_road_runs_installer_and_ends_at_once(self):
         self.serve("--update", "installer", "--file-delay", FILE_DELAY_MS)
@@ -112,6 +137,16 @@ class UpdateTest(DesktopScenario):
         self.assertEqual(self.finish(second), 0)
         self.assertFalse((self.install.root / "update").exists())
         self.assertEqual(self.log_lines()[-len(PLAIN_RUN) + 1:], PLAIN_RUN[1:])
+
+    def test_offer_signed_by_another_key_is_refused(self):
+        self.serve("--update", "files", "--signing-key", str(FOREIGN_KEY))
+        process = self.start()
+        self.assertEqual(self.finish(process), 0)
+        self.assertEqual(self.log_lines(), PLAIN_RUN[:3] + ["检查软件更新，回应的签名无效",
+                                                            "ERROR:检查更新失败，无法连接网络！"]
+                         + PLAIN_RUN[3:])
+        self.assertFalse((self.install.program / "Readme.txt").exists())
+        self.assertIsNone(self.stored_version())
 
     def test_stale_login_is_logged_out(self):
         self.serve()

@@ -4,18 +4,28 @@
 
 using namespace Qt::StringLiterals;
 
+LocalHttpServer::LocalHttpServer(Transport transport) {
+    if (transport == Transport::Plain) {
+        m_server = std::make_unique<httplib::Server>();
+        return;
+    }
+    m_certificate = std::make_unique<TestCertificate>();
+    m_server = std::make_unique<httplib::SSLServer>(m_certificate->Certificate(),
+                                                    m_certificate->PrivateKey());
+}
+
 LocalHttpServer::~LocalHttpServer() {
-    m_server.stop();
+    m_server->stop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
 bool LocalHttpServer::Start() {
-    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         return false;
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
+    m_thread = std::thread([this] { m_server->listen_after_bind(); });
+    while (!m_server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
@@ -25,5 +35,5 @@ QString LocalHttpServer::Host() const {
 }
 
 QString LocalHttpServer::Address(const QString& path) const {
-    return u"http://"_s + Host() + u'/' + path;
+    return (m_certificate ? u"https://"_s : u"http://"_s) + Host() + u'/' + path;
 }

@@ -11,7 +11,8 @@ void Answer(httplib::Response& response, int status, const QByteArray& body, con
 
 } // namespace
 
-UpdateSite::UpdateSite() {
+UpdateSite::UpdateSite(LocalHttpServer::Transport transport)
+    : m_server(transport) {
     httplib::Server& routes = m_server.Routes();
     routes.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         const std::lock_guard lock(m_mutex);

@@ -19,11 +19,11 @@ public:
         QString referer;
     };
 
-    UpdateSite();
+    explicit UpdateSite(LocalHttpServer::Transport transport = LocalHttpServer::Transport::Plain);
     ~UpdateSite();
 
     QString Host() const { return m_server.Host(); }
-    // "http://127.0.0.1:port/files/" followed by name.
+    // "http://127.0.0.1:port/files/" (https over TLS) followed by name.
     QString FileAddress(const QString& name) const;
 
     void SetReply(const QByteArray& body, int status = 200, const QByteArray& signature = {});

@@ -33,6 +33,8 @@ private slots:
     void staleLogin();
     void logoutSendsSiteCookies_data();
     void logoutSendsSiteCookies();
+    void secureCookiesTravelOverTlsOnly_data();
+    void secureCookiesTravelOverTlsOnly();
     void logoutFailureAnswerIsLogged();
     void logoutWithoutCookiesSendsNothing();
 
@@ -43,14 +45,19 @@ private:
         std::string cookie;
         std::string referer;
         std::string host;
+        bool overTls = false;
     };
 
     Seen TakeSeen();
     void SetCookies(const QString& address, const QByteArray& header);
     QString Second() const { return u"http://127.0.0.1:%1/"_s.arg(m_server.Port()); }
     QString Home() const { return u"http://localhost:%1"_s.arg(m_server.Port()); }
+    void AnswerLogout(const httplib::Request& request, httplib::Response& response, bool overTls);
 
     LocalHttpServer m_server;
+    LocalHttpServer m_tlsServer{LocalHttpServer::Transport::Tls};
+    // The secure server's logout sends the program on to the plain one.
+    bool m_redirectToPlain = false;
     QMutex m_mutex;
     Seen m_seen;
     int m_logoutStatus = 200;
@@ -86,23 +93,37 @@ bool LoginIsForgotten() {
 
 } // namespace
 
+void TestLoginState::AnswerLogout(const httplib::Request& request, httplib::Response& response,
+                                  bool overTls) {
+    QMutexLocker lock(&m_mutex);
+    ++m_seen.requests;
+    m_seen.path = request.path;
+    m_seen.cookie = request.get_header_value("cookie");
+    m_seen.referer = request.get_header_value("Referer");
+    m_seen.host = request.get_header_value("Host");
+    m_seen.overTls = overTls;
+    if (overTls && m_redirectToPlain) {
+        response.status = 302;
+        response.set_header("Location",
+                            "http://127.0.0.1:" + std::to_string(m_server.Port()) + "/logout.php");
+        return;
+    }
+    response.status = m_logoutStatus;
+    // Two lines: the session ends, and the login-state cookie says so.
+    response.set_header("Set-Cookie", "sid=deleted; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT");
+    response.set_header("Set-Cookie", "_mxuser=nologin; Path=/; Max-Age=3600");
+    response.set_content("bye", "text/plain");
+}
+
 void TestLoginState::initTestCase() {
-    m_server.Routes().Get(
-        "/logout.php", [this](const httplib::Request& request, httplib::Response& response) {
-            QMutexLocker lock(&m_mutex);
-            ++m_seen.requests;
-            m_seen.path = request.path;
-            m_seen.cookie = request.get_header_value("cookie");
-            m_seen.referer = request.get_header_value("Referer");
-            m_seen.host = request.get_header_value("Host");
-            response.status = m_logoutStatus;
-            // Two lines: the session ends, and the login-state cookie says so.
-            response.set_header("Set-Cookie",
-                                "sid=deleted; Path=/; Expires=Thu, 01 Jan 1970 00:00:01 GMT");
-            response.set_header("Set-Cookie", "_mxuser=nologin; Path=/; Max-Age=3600");
-            response.set_content("bye", "text/plain");
+    for (LocalHttpServer* server : {&m_server, &m_tlsServer}) {
+        const bool overTls = server == &m_tlsServer;
+        server->Routes().Get("/logout.php", [this, overTls](const httplib::Request& request,
+                                                            httplib::Response& response) {
+            AnswerLogout(request, response, overTls);
         });
-    QVERIFY(m_server.Start());
+        QVERIFY(server->Start());
+    }
 }
 
 void TestLoginState::init() {
@@ -116,6 +137,7 @@ void TestLoginState::init() {
     RememberLogin();
     SetLoginState(kUntouched);
     m_logoutStatus = 200;
+    m_redirectToPlain = false;
     TakeSeen();
 }
 
@@ -225,6 +247,42 @@ void TestLoginState::logoutSendsSiteCookies() {
     // in, and the session cookie is gone.
     QVERIFY(!HasStaleLogin());
     QVERIFY(!m_store->CookieText(QUrl(Home())).contains(u"sid="_s));
+}
+
+void TestLoginState::secureCookiesTravelOverTlsOnly_data() {
+    QTest::addColumn<bool>("httpsSite");
+    QTest::addColumn<bool>("redirectedToPlain");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("tokenSent");
+    // The second site's address is https while the logout goes to the http home site.
+    QTest::newRow("http logout, https second site") << false << false << 1 << false;
+    QTest::newRow("https logout") << true << false << 1 << true;
+    QTest::newRow("https logout sent on to http") << true << true << 2 << false;
+}
+
+void TestLoginState::secureCookiesTravelOverTlsOnly() {
+    QFETCH(bool, httpsSite);
+    QFETCH(bool, redirectedToPlain);
+    QFETCH(int, requests);
+    QFETCH(bool, tokenSent);
+    const QString secureSite = u"https://127.0.0.1:%1"_s.arg(m_tlsServer.Port());
+    UrlRules& rules = TheUrlRules();
+    rules.sechomepage = secureSite + u'/';
+    if (httpsSite) {
+        rules.homepage = secureSite;
+        rules.logout = secureSite + u"/logout.php"_s;
+    }
+    m_redirectToPlain = redirectedToPlain;
+    SetCookies(secureSite + u'/', "_mxuser=9|li|1; Max-Age=3600");
+    SetCookies(secureSite + u'/', "token=s3cr3t; Secure; Max-Age=3600");
+
+    QVERIFY(Logout());
+
+    const Seen seen = TakeSeen();
+    QCOMPARE(seen.requests, requests);
+    QCOMPARE(seen.overTls, httpsSite && !redirectedToPlain);
+    QCOMPARE(seen.cookie.find("token=s3cr3t") != std::string::npos, tokenSent);
+    QCOMPARE(seen.cookie.find("_mxuser=9|li|1") != std::string::npos, !redirectedToPlain);
 }
 
 void TestLoginState::logoutFailureAnswerIsLogged() {

@@ -96,8 +96,9 @@ private slots:
 
     void scramblerRoundTripsInCapitals_data();
     void scramblerRoundTripsInCapitals();
+    void scramblerKnownAnswer_data();
     void scramblerKnownAnswer();
-    void scramblerKeepsLowBytesAndIgnoresOddLetter();
+    void scramblerIgnoresOddLetterAndGarbage();
 
     void passwordScrambledWithoutStoreAndLoggedOnce();
     void longPasswordComesBackCutTo127WithoutStore();
@@ -276,6 +277,7 @@ void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
                     "[Update]\r\n"
                     "UpdateServer=u.example:81\r\n"
                     "WebPage=w.php\r\n"
+                    "UseHttps=1\r\n"
                     "[BaseSet]\r\n"
                     "AlwaysTop=0\r\n"
                     "Extra=keep\r\n"
@@ -286,6 +288,7 @@ void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
     config.Load();
     QCOMPARE(config.m_updateServer, u"u.example:81"_s);
     QCOMPARE(config.m_webPage, u"w.php"_s);
+    QCOMPARE(config.m_updateUseHttps, 1);
     QCOMPARE(config.m_server, u"s.example"_s);
     config.m_alwaysTop = 1;
     config.Save();
@@ -294,6 +297,7 @@ void TestSettings::saveKeepsShippedSectionsAndOtherLines() {
                                         "[Update]\r\n"
                                         "UpdateServer=u.example:81\r\n"
                                         "WebPage=w.php\r\n"
+                                        "UseHttps=1\r\n"
                                         "[BaseSet]\r\n"
                                         "AlwaysTop=1\r\n"
                                         "Extra=keep\r\n"
@@ -413,6 +417,9 @@ void TestSettings::scramblerRoundTripsInCapitals_data() {
     for (int code = 0; code < 256; ++code)
         everyByte += QChar(code);
     QTest::newRow("every byte value") << everyByte;
+    QTest::newRow("CJK") << u"密码星幕秀场"_s;
+    QTest::newRow("emoji") << u"pw😀🎉"_s;
+    QTest::newRow("mixed") << u"é密a\u0100\uFFFF"_s;
 }
 
 void TestSettings::scramblerRoundTripsInCapitals() {
@@ -420,28 +427,47 @@ void TestSettings::scramblerRoundTripsInCapitals() {
 
     const PasswordScrambler scrambler(Deployment::kPasswordKey);
     const QString stored = scrambler.Scramble(clear);
-    QCOMPARE(stored.size(), clear.size() * 2);
+    qsizetype letters = 0;
+    for (const QChar ch : std::as_const(clear))
+        letters += ch.unicode() > 0xFF ? 4 : 2;
+    QCOMPARE(stored.size(), letters);
     QVERIFY2(QRegularExpression(u"\\A[A-Z]*\\z"_s).match(stored).hasMatch(), qPrintable(stored));
     QCOMPARE(scrambler.Unscramble(stored), clear);
     if (!clear.isEmpty())
         QVERIFY(stored != clear);
 }
 
+void TestSettings::scramblerKnownAnswer_data() {
+    QTest::addColumn<QString>("clear");
+    QTest::addColumn<QString>("stored");
+    // Values as earlier versions wrote them: a Latin-1 password stores as it always did.
+    QTest::newRow("stored abc") << u"abc"_s << u"CHBYAX"_s;
+    QTest::newRow("stored Latin-1") << u"Café ÿ"_s << u"AZJEJHFJIVJB"_s;
+    // A larger character: an escape pair (beyond "JV", the largest byte) before its low byte.
+    QTest::newRow("CJK") << u"密码"_s << u"JXISNEDG"_s;
+    QTest::newRow("emoji") << u"a😀"_s << u"CHPCJQPMBG"_s;
+}
+
 void TestSettings::scramblerKnownAnswer() {
+    QFETCH(QString, clear);
+    QFETCH(QString, stored);
     if (Deployment::kPasswordKey != 0x5A3C || Deployment::kPasswordMultiplier != 0x6F1B ||
         Deployment::kPasswordAddend != 0x2D45)
         QSKIP("the expected text was worked out for the default deployment constants");
-    // First pair: 'a' (0x61) ^ 0x5A = 59 = 2 * 26 + 7, so "CH"; the rest needs the running key.
+    // First pair of abc: 'a' (0x61) ^ 0x5A = 59 = 2 * 26 + 7, so "CH"; the rest needs the
+    // running key.
     const PasswordScrambler scrambler(Deployment::kPasswordKey);
-    QCOMPARE(scrambler.Scramble(u"abc"_s), u"CHBYAX"_s);
-    QCOMPARE(scrambler.Unscramble(u"CHBYAX"_s), u"abc"_s);
-    QVERIFY(PasswordScrambler(0x1234).Scramble(u"abc"_s) != u"CHBYAX"_s);
+    QCOMPARE(scrambler.Unscramble(stored), clear);
+    QCOMPARE(scrambler.Scramble(clear), stored);
+    QVERIFY(PasswordScrambler(0x1234).Scramble(clear) != stored);
 }
 
-void TestSettings::scramblerKeepsLowBytesAndIgnoresOddLetter() {
+void TestSettings::scramblerIgnoresOddLetterAndGarbage() {
     const PasswordScrambler scrambler(Deployment::kPasswordKey);
-    QCOMPARE(scrambler.Unscramble(scrambler.Scramble(u"密a"_s)), QString(QChar(0xC6)) + u'a');
     QCOMPARE(scrambler.Unscramble(scrambler.Scramble(u"abc"_s) + u'Q'), u"abc"_s);
+    // An escape pair at the end has lost its low byte.
+    const QString cut = scrambler.Scramble(u"a密"_s).chopped(2);
+    QCOMPARE(scrambler.Unscramble(cut), u"a"_s);
     // Text that was never scrambled still gives one character per pair, each a byte.
     const QString odd = scrambler.Unscramble(u"zz99~~"_s);
     QCOMPARE(odd.size(), 3);

@@ -7,22 +7,24 @@
 #include "log_capture.h"
 #include "net/cookie_store.h"
 #include "platform/file_replacement.h"
+#include "signing_key.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 #include "update/installed_version.h"
 #include "update/update_check.h"
+#include "update/update_dialog.h"
 #include "update_site.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <memory>
@@ -42,6 +44,8 @@ private slots:
     void parsesReply();
     void asksWithVersionInLowerCase_data();
     void asksWithVersionInLowerCase();
+    void httpsSetting_data();
+    void httpsSetting();
     void unusableAnswers_data();
     void unusableAnswers();
 
@@ -53,11 +57,14 @@ private slots:
     void unwritableInstallRootIsNotBlamedOnTheConnection();
     void failedDownloadCopiesNothing_data();
     void failedDownloadCopiesNothing();
+    void cancelledDownloadReplacesNothingAndIsOfferedAgain_data();
+    void cancelledDownloadReplacesNothingAndIsOfferedAgain();
     void refusesEscapingDespath_data();
     void refusesEscapingDespath();
 
     void signedReplies_data();
     void signedReplies();
+    void keylessBuildOnlyLogsTheOffer();
 
     void installerRoadStopsAtEachQuestion_data();
     void installerRoadStopsAtEachQuestion();
@@ -66,7 +73,10 @@ private slots:
     void installedPackageOnlyLogsTheOffer();
 
 private:
-    UpdateCheck Check(const QByteArray& publicKey = {});
+    // A check against the key the test's server signs with.
+    UpdateCheck Check();
+    // The reply, signed with the test's key.
+    void Offer(const QByteArray& body);
     QString Root() const { return m_dir->filePath(u"install"_s); }
     QString Program() const { return Root() + u"/Velora"_s; }
     void WriteInstalledList(const QByteArray& document) const;
@@ -75,6 +85,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<UpdateSite> m_site;
     UpdateState m_state;
+    SigningKey m_key;
 };
 
 namespace {
@@ -85,17 +96,32 @@ QString Entry(const QString& srcpath, const QString& despath, const QString& ver
         srcpath, despath, version, type, extra);
 }
 
-QByteArray Document(const QString& version, const QString& entries) {
+QString InAnHour() {
+    return QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
+}
+
+// An update document; expires names its expiry element's text, none when empty.
+QByteArray Document(const QString& version, const QString& entries,
+                    const QString& expires = InAnHour()) {
+    const QString expiry =
+        expires.isEmpty() ? QString() : u"<expires>"_s + expires + u"</expires>"_s;
     return (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<update><description>演示</description>"
             u"<version>"_s +
-            version + u"</version><updatetype>1</updatetype><dealtype>1</dealtype><filepath>"_s +
-            entries + u"</filepath></update>"_s)
+            version + u"</version><updatetype>1</updatetype><dealtype>1</dealtype>"_s + expiry +
+            u"<filepath>"_s + entries + u"</filepath></update>"_s)
         .toUtf8();
 }
 
 QString Sha256(const QByteArray& content) {
     return QString::fromLatin1(
         QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+// An entry that names the size and the hash of content, as a signed reply does.
+QString SignedEntry(const QString& srcpath, const QString& despath, const QString& version,
+                    const QString& type, const QByteArray& content) {
+    return Entry(srcpath, despath, version, type,
+                 u"sha256=\"%1\" size=\"%2\""_s.arg(Sha256(content)).arg(content.size()));
 }
 
 QStringList Despaths(const UpdateFileList& list) {
@@ -119,46 +145,9 @@ double StoredVersion() {
     return version;
 }
 
-// An Ed25519 key pair made for one test.
-class SigningKey final {
-public:
-    SigningKey() {
-        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(context);
-        EVP_PKEY_keygen(context, &m_key);
-        EVP_PKEY_CTX_free(context);
-    }
-    ~SigningKey() { EVP_PKEY_free(m_key); }
-    SigningKey(const SigningKey&) = delete;
-    SigningKey& operator=(const SigningKey&) = delete;
-
-    QByteArray PublicKey() const {
-        unsigned char raw[32];
-        size_t size = sizeof raw;
-        EVP_PKEY_get_raw_public_key(m_key, raw, &size);
-        return QByteArray(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(size))
-            .toBase64();
-    }
-
-    QByteArray Sign(const QByteArray& body) const {
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        unsigned char signature[64];
-        size_t size = sizeof signature;
-        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, m_key);
-        EVP_DigestSign(context, signature, &size,
-                       reinterpret_cast<const unsigned char*>(body.constData()),
-                       static_cast<size_t>(body.size()));
-        EVP_MD_CTX_free(context);
-        return QByteArray(reinterpret_cast<const char*>(signature), static_cast<qsizetype>(size))
-            .toBase64();
-    }
-
-private:
-    EVP_PKEY* m_key = nullptr;
-};
-
 const QString kAbortText = u"软件升级下载被中止，请检查您的 Internet 连接。\n"
                            u"在线升级检查将在下次您使用星幕秀场时继续。"_s;
+const QString kCancelText = u"软件升级下载已取消，下次启动时将再次检查更新"_s;
 
 } // namespace
 
@@ -180,8 +169,12 @@ void TestUpdateCheck::cleanup() {
     QDir::setCurrent(QDir::tempPath());
 }
 
-UpdateCheck TestUpdateCheck::Check(const QByteArray& publicKey) {
-    return UpdateCheck(m_state, publicKey);
+UpdateCheck TestUpdateCheck::Check() {
+    return UpdateCheck(m_state, m_key.PublicKey());
+}
+
+void TestUpdateCheck::Offer(const QByteArray& body) {
+    m_site->SetReply(body, 200, m_key.Sign(body));
 }
 
 void TestUpdateCheck::WriteInstalledList(const QByteArray& document) const {
@@ -294,7 +287,7 @@ void TestUpdateCheck::asksWithVersionInLowerCase() {
     QFETCH(QString, stored);
     QFETCH(QString, query);
     StoreVersion(stored);
-    m_site->SetReply(Document(u"0.5"_s, QString()));
+    Offer(Document(u"0.5"_s, QString()));
 
     QCOMPARE(Check().CheckUpdate(), 0);
 
@@ -302,6 +295,36 @@ void TestUpdateCheck::asksWithVersionInLowerCase() {
     QCOMPARE(m_site->Requests().size(), 1);
     QCOMPARE(m_site->Requests().first().target, target);
     QCOMPARE(m_site->Requests().first().referer, u"http://"_s + m_site->Host() + target);
+}
+
+void TestUpdateCheck::httpsSetting_data() {
+    QTest::addColumn<bool>("tlsServer");
+    QTest::newRow("server speaks https") << true;
+    QTest::newRow("server speaks plain http only") << false;
+}
+
+// Asked over https, the check and the files it names (https addresses here) go over TLS; a
+// server that speaks plain http only gives no answer and never sees a plain request.
+void TestUpdateCheck::httpsSetting() {
+    QFETCH(bool, tlsServer);
+    if (tlsServer) {
+        m_site = std::make_unique<UpdateSite>(LocalHttpServer::Transport::Tls);
+        Settings::Instance().m_updateServer = m_site->Host();
+    }
+    Settings::Instance().m_updateUseHttps = 1;
+    const auto plainAgain = qScopeGuard([] { Settings::Instance().m_updateUseHttps = 0; });
+    m_site->SetFile(u"a.txt"_s, "A");
+    Offer(Document(u"1.0100"_s, SignedEntry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s,
+                                            u"1.01"_s, u"1"_s, "A")));
+
+    QCOMPARE(Check().CheckUpdate(), tlsServer ? 0 : -1);
+
+    QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), tlsServer);
+    const QList<UpdateSite::Request> requests = m_site->Requests();
+    QCOMPARE(requests.size(), tlsServer ? 2 : 0);
+    if (tlsServer)
+        QCOMPARE(requests.first().referer,
+                 u"https://"_s + m_site->Host() + u"/api/veloraupdate/update.php?v=0.0000"_s);
 }
 
 void TestUpdateCheck::unusableAnswers_data() {
@@ -337,12 +360,11 @@ void TestUpdateCheck::fileRoadInstallsAndRecords() {
     const QByteArray data(300 * 1024, 'd');
     m_site->SetFile(u"readme.txt"_s, readme);
     m_site->SetFile(u"sub/data.bin"_s, data);
-    const QByteArray reply =
-        Document(u"1.0100"_s, Entry(m_site->FileAddress(u"ReadMe.TXT"_s), u"Velora/Readme.txt"_s,
-                                    u"1.01"_s, u"1"_s, u"sha256=\"%1\""_s.arg(Sha256(readme))) +
-                                  Entry(m_site->FileAddress(u"Sub/Data.bin"_s),
-                                        u"Velora\\data\\data.bin"_s, u"1.01"_s, u"1"_s));
-    m_site->SetReply(reply);
+    Offer(Document(u"1.0100"_s,
+                   SignedEntry(m_site->FileAddress(u"ReadMe.TXT"_s), u"Velora/Readme.txt"_s,
+                               u"1.01"_s, u"1"_s, readme) +
+                       SignedEntry(m_site->FileAddress(u"Sub/Data.bin"_s),
+                                   u"Velora\\data\\data.bin"_s, u"1.01"_s, u"1"_s, data)));
     LogCapture log;
 
     QCOMPARE(Check().CheckUpdate(), 0);
@@ -358,23 +380,23 @@ void TestUpdateCheck::fileRoadInstallsAndRecords() {
     QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
     QCOMPARE(log.Lines(), QStringList{u"检查软件更新，读取当前文件信息失败"_s});
     QVERIFY(m_state.updateList.empty() && m_state.installedList.empty());
-    // Probe and download of each file, in lower case.
+    // One download of each file, in lower case.
     QStringList targets;
     for (const UpdateSite::Request& request : m_site->FileRequests())
         targets.append(request.target + u' ' + request.referer);
     const QString first = u"/files/readme.txt "_s + m_site->FileAddress(u"readme.txt"_s);
     const QString second = u"/files/sub/data.bin "_s + m_site->FileAddress(u"sub/data.bin"_s);
-    QCOMPARE(targets, (QStringList{first, second, first, second}));
+    QCOMPARE(targets, (QStringList{first, second}));
 }
 
 void TestUpdateCheck::failedCopyKeepsOldVersion() {
     StoreVersion(u"1.0000"_s);
     m_site->SetFile(u"a.txt"_s, "A");
     m_site->SetFile(u"b.txt"_s, "B");
-    m_site->SetReply(
-        Document(u"1.0100"_s,
-                 Entry(m_site->FileAddress(u"a.txt"_s), u"blocked/a.txt"_s, u"1.01"_s, u"1"_s) +
-                     Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s, u"1"_s)));
+    Offer(Document(u"1.0100"_s, SignedEntry(m_site->FileAddress(u"a.txt"_s), u"blocked/a.txt"_s,
+                                            u"1.01"_s, u"1"_s, "A") +
+                                    SignedEntry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s,
+                                                u"1.01"_s, u"1"_s, "B")));
     // A folder where the file should go: the copy cannot replace it.
     QVERIFY(QDir().mkpath(Root() + u"/blocked/a.txt"_s));
     LogCapture log;
@@ -402,8 +424,8 @@ void TestUpdateCheck::fullDiskCopyKeepsTargetAndOffersAgain() {
     }
     const QByteArray update(300 * 1024, 'n');
     m_site->SetFile(u"a.bin"_s, update);
-    m_site->SetReply(Document(
-        u"1.0500"_s, Entry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s, u"1.05"_s, u"1"_s)));
+    Offer(Document(u"1.0500"_s, SignedEntry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s,
+                                            u"1.05"_s, u"1"_s, update)));
     LogCapture log;
     // The copy goes in blocks of 64 KiB: the disk fills up at the third.
     FileReplacement::FailNthWrite(3);
@@ -454,8 +476,8 @@ void TestUpdateCheck::fullTmpfsKeepsEveryFile() {
     QVERIFY(cookies.startsWith("a=1;"));
     const QByteArray update(300 * 1024, 'n');
     m_site->SetFile(u"a.bin"_s, update);
-    m_site->SetReply(Document(
-        u"1.0500"_s, Entry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s, u"1.05"_s, u"1"_s)));
+    Offer(Document(u"1.0500"_s, SignedEntry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s,
+                                            u"1.05"_s, u"1"_s, update)));
     // Room for the download, not for the copy beside the target.
     QVERIFY(disk.FillLeaving(update.size() + 64 * 1024));
     LogCapture log;
@@ -502,8 +524,8 @@ void TestUpdateCheck::unwritableInstallRootIsNotBlamedOnTheConnection() {
     QFETCH(QStringList, captions);
     StoreVersion(u"1.0000"_s);
     m_site->SetFile(u"a.bin"_s, "A");
-    m_site->SetReply(Document(
-        u"1.0500"_s, Entry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s, u"1.05"_s, type)));
+    Offer(Document(u"1.0500"_s, SignedEntry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s,
+                                            u"1.05"_s, type, "A")));
     // A file where the download folder should be: nothing can be stored below it.
     {
         QFile blocker(Root() + u"/update"_s);
@@ -528,33 +550,110 @@ void TestUpdateCheck::unwritableInstallRootIsNotBlamedOnTheConnection() {
 
 void TestUpdateCheck::failedDownloadCopiesNothing_data() {
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("sha256");
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<QString>("attributes");
     QTest::addColumn<bool>("keptDownload");
-    QTest::newRow("404") << 404 << QString() << false;
-    QTest::newRow("hash mismatch") << 200 << Sha256("other") << false;
-    QTest::newRow("hash in capitals matches") << 200 << Sha256("B").toUpper() << true;
+    const auto named = [](const QString& sha256, qsizetype size) {
+        return u"sha256=\"%1\" size=\"%2\""_s.arg(sha256).arg(size);
+    };
+    QTest::newRow("404") << 404 << QByteArray("B") << named(Sha256("B"), 1) << false;
+    QTest::newRow("hash mismatch") << 200 << QByteArray("B") << named(Sha256("other"), 1) << false;
+    QTest::newRow("hash in capitals matches")
+        << 200 << QByteArray("B") << named(Sha256("B").toUpper(), 1) << true;
+    QTest::newRow("larger than signed")
+        << 200 << QByteArray("BBBB") << named(Sha256("B"), 1) << false;
+    QTest::newRow("shorter than signed")
+        << 200 << QByteArray("B") << named(Sha256("BB"), 2) << false;
+    QTest::newRow("no size") << 200 << QByteArray("B") << u"sha256=\"%1\""_s.arg(Sha256("B"))
+                             << false;
+    QTest::newRow("no hash") << 200 << QByteArray("B") << u"size=\"1\""_s << false;
+    QTest::newRow("size not a number")
+        << 200 << QByteArray("B") << u"sha256=\"%1\" size=\"+1\""_s.arg(Sha256("B")) << false;
 }
 
 void TestUpdateCheck::failedDownloadCopiesNothing() {
     QFETCH(int, status);
-    QFETCH(QString, sha256);
+    QFETCH(QByteArray, served);
+    QFETCH(QString, attributes);
     QFETCH(bool, keptDownload);
     m_site->SetFile(u"a.txt"_s, "A");
-    m_site->SetFile(u"b.txt"_s, "B", status);
-    m_site->SetReply(
-        Document(u"1.0100"_s,
-                 Entry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s, u"1.01"_s, u"1"_s) +
-                     Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s, u"1"_s,
-                           sha256.isEmpty() ? QString() : u"sha256=\"%1\""_s.arg(sha256))));
+    m_site->SetFile(u"b.txt"_s, served, status);
+    Offer(Document(u"1.0100"_s, SignedEntry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s,
+                                            u"1.01"_s, u"1"_s, "A") +
+                                    Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s,
+                                          u"1.01"_s, u"1"_s, attributes)));
     LogCapture log;
 
     QCOMPARE(Check().CheckUpdate(), 0);
 
     QCOMPARE(QFile::exists(Root() + u"/update/files/b.txt"_s), keptDownload);
     QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), keptDownload);
+    QCOMPARE(QFile::exists(Program() + u"/b.txt"_s), keptDownload);
     QCOMPARE(StoredVersion(), keptDownload ? 1.01 : -1.0);
     QCOMPARE(log.Lines().contains(kAbortText), !keptDownload);
     QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+}
+
+void TestUpdateCheck::cancelledDownloadReplacesNothingAndIsOfferedAgain_data() {
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("file road, Esc") << u"1"_s << u"Esc"_s;
+    QTest::newRow("file road, close button") << u"1"_s << u"close button"_s;
+    QTest::newRow("installer road, Esc") << u"0"_s << u"Esc"_s;
+}
+
+// The user stops a download that hangs: the dialog ends at once, nothing is replaced, start-up
+// goes on, and the next start offers the same update.
+void TestUpdateCheck::cancelledDownloadReplacesNothingAndIsOfferedAgain() {
+    QFETCH(QString, road);
+    QFETCH(QString, how);
+    StoreVersion(u"1.0000"_s);
+    const QByteArray content = "new";
+    m_site->SetFile(u"a.bin"_s, content);
+    Offer(Document(u"1.0500"_s, SignedEntry(m_site->FileAddress(u"a.bin"_s), u"Velora/a.bin"_s,
+                                            u"1.05"_s, road, content)));
+    const bool installer = road == u"0";
+    if (installer)
+        MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+    m_site->Hold();
+    QTimer cancel;
+    // Once the download has begun, as the user would.
+    connect(&cancel, &QTimer::timeout, &cancel, [&] {
+        auto* dialog = qobject_cast<UpdateDialog*>(QApplication::activeModalWidget());
+        if (!dialog || m_site->FileRequests().isEmpty())
+            return;
+        cancel.stop();
+        if (how == u"Esc")
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, {},
+                              dialog->ButtonRect(SkinnedDialog::kHitClose).center());
+    });
+    cancel.start(20);
+    LogCapture log;
+
+    QCOMPARE(Check().CheckUpdate(), 0);
+
+    QVERIFY(!cancel.isActive());
+    QVERIFY(log.Lines().contains(kCancelText));
+    QVERIFY(!log.Lines().contains(kAbortText));
+    QCOMPARE(MsgBoxSeam::TakeShown().size(), installer ? 1 : 0);
+    QVERIFY(!QFile::exists(Program() + u"/a.bin"_s));
+    QVERIFY(!QFile::exists(Root() + u"/update/files/a.bin"_s));
+    QCOMPARE(StoredVersion(), 1.0);
+
+    // The next start offers it again.
+    m_site->Release();
+    m_state = UpdateState();
+    if (installer) {
+        MsgBoxSeam::QueueAnswer(MsgBoxResult::kCancel);
+        QCOMPARE(Check().CheckUpdate(), 0);
+        QCOMPARE(MsgBoxSeam::TakeShown().size(), 1);
+        return;
+    }
+    QCOMPARE(Check().CheckUpdate(), 0);
+    QCOMPARE(ReadFile(Program() + u"/a.bin"_s), content);
+    QCOMPARE(StoredVersion(), 1.05);
 }
 
 void TestUpdateCheck::refusesEscapingDespath_data() {
@@ -571,10 +670,10 @@ void TestUpdateCheck::refusesEscapingDespath() {
     QFETCH(QString, despath);
     m_site->SetFile(u"a.txt"_s, "A");
     m_site->SetFile(u"b.txt"_s, "B");
-    m_site->SetReply(
-        Document(u"1.0100"_s,
-                 Entry(m_site->FileAddress(u"a.txt"_s), despath, u"1.01"_s, u"1"_s) +
-                     Entry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s, u"1"_s)));
+    Offer(Document(u"1.0100"_s,
+                   SignedEntry(m_site->FileAddress(u"a.txt"_s), despath, u"1.01"_s, u"1"_s, "A") +
+                       SignedEntry(m_site->FileAddress(u"b.txt"_s), u"Velora/b.txt"_s, u"1.01"_s,
+                                   u"1"_s, "B")));
     LogCapture log;
 
     QCOMPARE(Check().CheckUpdate(), 0);
@@ -588,41 +687,71 @@ void TestUpdateCheck::refusesEscapingDespath() {
 
 void TestUpdateCheck::signedReplies_data() {
     QTest::addColumn<QString>("signature");
-    QTest::addColumn<bool>("withHash");
+    QTest::addColumn<QString>("expires");
     QTest::addColumn<int>("result");
-    QTest::addColumn<bool>("installed");
-    QTest::newRow("valid signature") << u"valid"_s << true << 0 << true;
-    QTest::newRow("no signature") << u"none"_s << true << -1 << false;
-    QTest::newRow("signature of another body") << u"other"_s << true << -1 << false;
-    QTest::newRow("signature by another key") << u"foreign"_s << true << -1 << false;
-    QTest::newRow("valid signature, file without hash") << u"valid"_s << false << 0 << false;
+    QTest::addColumn<QString>("logged");
+    const QString invalid = u"检查软件更新，回应的签名无效"_s;
+    const QString stale = u"检查软件更新，回应已过期或没有有效期"_s;
+    const QString inAnHour = InAnHour();
+    QTest::newRow("valid") << u"valid"_s << inAnHour << 0 << QString();
+    QTest::newRow("no signature") << u"none"_s << inAnHour << -1 << invalid;
+    QTest::newRow("signature of another body") << u"other"_s << inAnHour << -1 << invalid;
+    QTest::newRow("signature by another key") << u"foreign"_s << inAnHour << -1 << invalid;
+    QTest::newRow("signature not base64") << u"garbage"_s << inAnHour << -1 << invalid;
+    QTest::newRow("expired a minute ago")
+        << u"valid"_s << QDateTime::currentDateTimeUtc().addSecs(-60).toString(Qt::ISODate) << -1
+        << stale;
+    QTest::newRow("replayed from last year")
+        << u"valid"_s << u"2026-01-01T00:00:00Z"_s << -1 << stale;
+    QTest::newRow("no expiry") << u"valid"_s << QString() << -1 << stale;
+    QTest::newRow("expiry unreadable") << u"valid"_s << u"tomorrow"_s << -1 << stale;
 }
 
 void TestUpdateCheck::signedReplies() {
     QFETCH(QString, signature);
-    QFETCH(bool, withHash);
+    QFETCH(QString, expires);
     QFETCH(int, result);
-    QFETCH(bool, installed);
-    const SigningKey key;
+    QFETCH(QString, logged);
     const SigningKey foreign;
     m_site->SetFile(u"a.txt"_s, "A");
     const QByteArray body = Document(
-        u"1.0100"_s, Entry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s, u"1.01"_s, u"1"_s,
-                           withHash ? u"sha256=\"%1\""_s.arg(Sha256("A")) : QString()));
+        u"1.0100"_s,
+        SignedEntry(m_site->FileAddress(u"a.txt"_s), u"Velora/a.txt"_s, u"1.01"_s, u"1"_s, "A"),
+        expires);
     QByteArray header;
     if (signature == u"valid")
-        header = key.Sign(body);
+        header = m_key.Sign(body);
     else if (signature == u"other")
-        header = key.Sign(body + ' ');
+        header = m_key.Sign(body + ' ');
     else if (signature == u"foreign")
         header = foreign.Sign(body);
+    else if (signature == u"garbage")
+        header = "!!" + m_key.Sign(body);
     m_site->SetReply(body, 200, header);
     LogCapture log;
 
-    QCOMPARE(Check(key.PublicKey()).CheckUpdate(), result);
+    QCOMPARE(Check().CheckUpdate(), result);
 
-    QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), installed);
-    QCOMPARE(log.Lines().contains(u"检查软件更新，回应的签名无效"_s), result == -1);
+    QCOMPARE(QFile::exists(Program() + u"/a.txt"_s), result == 0);
+    QCOMPARE(m_site->FileRequests().isEmpty(), result != 0);
+    QCOMPARE(log.Lines().contains(logged), !logged.isEmpty());
+}
+
+// Without a key the check asks and logs what is offered, signed or not, and installs nothing.
+void TestUpdateCheck::keylessBuildOnlyLogsTheOffer() {
+    StoreVersion(u"1.0000"_s);
+    m_site->SetFile(u"a.txt"_s, "A");
+    m_site->SetReply(Document(u"1.0100"_s, SignedEntry(m_site->FileAddress(u"a.txt"_s),
+                                                       u"Velora/a.txt"_s, u"1.01"_s, u"1"_s, "A")));
+    LogCapture log;
+
+    QCOMPARE(UpdateCheck(m_state, {}).CheckUpdate(), 0);
+
+    QVERIFY(log.Lines().contains(u"检测到新版本 1.0100，本版本没有更新签名密钥，不自动更新"_s));
+    QVERIFY(MsgBoxSeam::TakeShown().isEmpty());
+    QVERIFY(m_site->FileRequests().isEmpty());
+    QVERIFY(!QFile::exists(Program() + u"/a.txt"_s));
+    QCOMPARE(StoredVersion(), 1.0);
 }
 
 void TestUpdateCheck::installerRoadStopsAtEachQuestion_data() {
@@ -647,9 +776,10 @@ void TestUpdateCheck::installerRoadStopsAtEachQuestion() {
     QFETCH(QStringList, captions);
     QFETCH(bool, downloaded);
     StoreVersion(u"1.0500"_s);
-    m_site->SetFile(u"setup.sh"_s, "#!/bin/sh\ntouch ran\n", fileStatus);
-    m_site->SetReply(Document(u"1.0600"_s, Entry(m_site->FileAddress(u"setup.sh"_s),
-                                                 u"Velora/setup.sh"_s, u"1.06"_s, u"0"_s)));
+    const QByteArray installer = "#!/bin/sh\ntouch ran\n";
+    m_site->SetFile(u"setup.sh"_s, installer, fileStatus);
+    Offer(Document(u"1.0600"_s, SignedEntry(m_site->FileAddress(u"setup.sh"_s),
+                                            u"Velora/setup.sh"_s, u"1.06"_s, u"0"_s, installer)));
     for (const int answer : std::as_const(answers))
         MsgBoxSeam::QueueAnswer(answer);
     LogCapture log;
@@ -680,12 +810,13 @@ void TestUpdateCheck::installerRoadStopsAtEachQuestion() {
 
 void TestUpdateCheck::installerStartsAndProcessEnds() {
     StoreVersion(u"1.0500"_s);
-    m_site->SetFile(u"setup.sh"_s, "#!/bin/sh\necho started > installer-ran.txt\n");
-    m_site->SetReply(Document(u"1.0600"_s, Entry(m_site->FileAddress(u"setup.sh"_s),
-                                                 u"Velora/setup.sh"_s, u"1.06"_s, u"0"_s)));
+    const QByteArray installer = "#!/bin/sh\necho started > installer-ran.txt\n";
+    m_site->SetFile(u"setup.sh"_s, installer);
+    Offer(Document(u"1.0600"_s, SignedEntry(m_site->FileAddress(u"setup.sh"_s),
+                                            u"Velora/setup.sh"_s, u"1.06"_s, u"0"_s, installer)));
     QProcess helper;
     helper.start(QCoreApplication::applicationDirPath() + u"/update_check_helper"_s,
-                 {Program(), m_site->Host()});
+                 {Program(), m_site->Host(), QString::fromLatin1(m_key.PublicKey())});
     QVERIFY(helper.waitForFinished(30000));
 
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
@@ -709,8 +840,8 @@ void TestUpdateCheck::installedPackageOnlyLogsTheOffer() {
     QVERIFY(AppPaths::UseFolders(Program(), data));
     StoreVersion(u"1.0000"_s);
     m_site->SetFile(u"new.bin"_s, "new");
-    m_site->SetReply(Document(u"1.0100"_s, Entry(m_site->FileAddress(u"new.bin"_s),
-                                                 u"Velora/new.bin"_s, u"1.01"_s, type)));
+    Offer(Document(u"1.0100"_s, SignedEntry(m_site->FileAddress(u"new.bin"_s), u"Velora/new.bin"_s,
+                                            u"1.01"_s, type, "new")));
     LogCapture log;
 
     QCOMPARE(Check().CheckUpdate(), 0);

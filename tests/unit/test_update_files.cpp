@@ -41,18 +41,22 @@ private slots:
     void installTarget();
     void loadFileList_data();
     void loadFileList();
+    void readsSize_data();
+    void readsSize();
     void clearUpdateFolder();
     void clearUpdateFolderLeavesLinkTargets();
     void clearMissingFolder();
 
     void progressPosition_data();
     void progressPosition();
-    void dialogEndsOnlyWithWorker();
+    void dialogIgnoresReturnAndEndsWithWorker();
+    void cancelStopsTheDownload_data();
+    void cancelStopsTheDownload();
     void dialogEndsWithCancelWhenFileFails();
     void progressBarMovesThroughLargeFiles();
     void updateTravelsOverOneConnection();
-    void probeWithoutDeclaredLengthUsesGet_data();
-    void probeWithoutDeclaredLengthUsesGet();
+    void downloadStopsAtSignedSize_data();
+    void downloadStopsAtSignedSize();
 
 private:
     QString Root() const { return m_dir->filePath(u"install"_s); }
@@ -89,13 +93,13 @@ QByteArray Noise(qsizetype size) {
     return bytes;
 }
 
-// Update files below /f/, served as a plain answer, in chunks without a declared length,
-// refusing HEAD, or with a declared length but in pieces at the pace of a slow line. Records
-// each request as "METHOD path" with " no-cache" for downloads, and
-// the client port it came from.
+// Update files below /f/, served as a plain answer, in chunks without a declared length, with
+// a declared length but in pieces at the pace of a slow line, or as chunks without end.
+// Records each request as "METHOD path" with " no-cache" for downloads, the client port it
+// came from, and how many bytes an endless answer sent.
 class FileServer final {
 public:
-    enum class Serving { Plain, Chunked, NoHead, Paced };
+    enum class Serving { Plain, Chunked, Paced, Endless };
 
     FileServer() {
         httplib::Server& routes = m_server.Routes();
@@ -120,6 +124,7 @@ public:
         const std::lock_guard lock(m_mutex);
         return m_ports;
     }
+    quint64 EndlessSent() const { return m_endlessSent; }
 
 private:
     struct File {
@@ -134,11 +139,15 @@ private:
                           (download ? u" no-cache"_s : QString()));
         m_ports.append(request.remote_port);
         const File file = m_files.value(QString::fromStdString(request.matches[1]));
-        if (file.serving == Serving::NoHead && request.method == "HEAD") {
-            response.status = 405;
+        const std::string content = file.content.toStdString();
+        if (file.serving == Serving::Endless) {
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this, content](size_t, httplib::DataSink& sink) {
+                    m_endlessSent += content.size();
+                    return sink.write(content.data(), content.size());
+                });
             return;
         }
-        const std::string content = file.content.toStdString();
         if (file.serving == Serving::Paced) {
             response.set_content_provider(
                 content.size(), "application/octet-stream",
@@ -165,6 +174,7 @@ private:
     QMap<QString, File> m_files;
     QStringList m_requests;
     QList<int> m_ports;
+    std::atomic<quint64> m_endlessSent{0};
     // Last, so that it stops before what its handler uses goes away.
     LocalHttpServer m_server;
 };
@@ -186,15 +196,14 @@ private:
     int m_value = -1;
 };
 
-// Runs the download worker over files, each entry naming the file's SHA-256 and a file that
-// fails its hash counting as failed. Returns the total size the worker arrived at.
+// Runs the download worker over files. Returns the total size the worker arrived at.
 quint64 Download(const UpdateFileList& files, FinishNotice& receiver) {
     std::vector<UpdateFileEntry*> entries;
     for (const auto& entry : files)
         entries.push_back(entry.get());
     std::atomic<quint64> total{1};
     {
-        UpdateDownload worker(entries, total, &receiver, true);
+        UpdateDownload worker(entries, total, &receiver);
         worker.start();
         worker.wait();
     }
@@ -202,10 +211,13 @@ quint64 Download(const UpdateFileList& files, FinishNotice& receiver) {
     return total;
 }
 
-std::unique_ptr<UpdateFileEntry> HashedEntry(const QString& srcpath, const QByteArray& content) {
-    auto entry = EntryFor(srcpath, QString());
+// An entry naming the size and the SHA-256 of content, as a signed reply does.
+std::unique_ptr<UpdateFileEntry> HashedEntry(const QString& srcpath, const QByteArray& content,
+                                             const QString& despath = QString()) {
+    auto entry = EntryFor(srcpath, despath);
     entry->sha256 =
         QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+    entry->size = content.size();
     return entry;
 }
 
@@ -234,7 +246,9 @@ void TestUpdateFiles::localFile_data() {
     QTest::newRow("drive") << u"http://files.example/C:/x"_s << QString();
     QTest::newRow("folder") << u"http://files.example/a/"_s << QString();
     QTest::newRow("no path") << u"http://files.example"_s << QString();
-    QTest::newRow("https") << u"https://files.example/a"_s << QString();
+    QTest::newRow("https") << u"https://files.example/a/b"_s << u"update/a/b"_s;
+    QTest::newRow("https without path") << u"https://files.example"_s << QString();
+    QTest::newRow("other scheme") << u"ftp://files.example/a"_s << QString();
     QTest::newRow("control character") << u"http://files.example/a\u0001b"_s << QString();
 }
 
@@ -301,6 +315,30 @@ void TestUpdateFiles::loadFileList() {
     QCOMPARE(read, entries);
 }
 
+void TestUpdateFiles::readsSize_data() {
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("bytes") << u"size='5000'"_s << qint64(5000);
+    QTest::newRow("beyond 32 bits") << u"SIZE=' 8589934592 '"_s << qint64(8589934592);
+    QTest::newRow("empty file") << u"size='0'"_s << qint64(0);
+    QTest::newRow("missing") << QString() << qint64(-1);
+    QTest::newRow("negative") << u"size='-1'"_s << qint64(-1);
+    QTest::newRow("plus sign") << u"size='+5'"_s << qint64(-1);
+    QTest::newRow("not a number") << u"size='5k'"_s << qint64(-1);
+}
+
+void TestUpdateFiles::readsSize() {
+    QFETCH(QString, attribute);
+    QFETCH(qint64, size);
+    WriteFile(
+        Program() + u"/update.xml"_s,
+        (u"<u><filepath><f srcpath='http://h/a' "_s + attribute + u"/></filepath></u>"_s).toUtf8());
+    UpdateFileList list;
+    QVERIFY(LoadFileList(Program() + u"/update.xml"_s, list));
+    QCOMPARE(list.size(), size_t(1));
+    QCOMPARE(list.front()->size, size);
+}
+
 void TestUpdateFiles::clearUpdateFolder() {
     WriteFile(Root() + u"/update/a/b/setup.exe"_s, "x");
     WriteFile(Root() + u"/update/top.txt"_s, "y");
@@ -345,13 +383,15 @@ void TestUpdateFiles::progressPosition() {
     QCOMPARE(UpdateDownload::ProgressPosition(received, total), position);
 }
 
-void TestUpdateFiles::dialogEndsOnlyWithWorker() {
+void TestUpdateFiles::dialogIgnoresReturnAndEndsWithWorker() {
     UpdateSite site;
-    site.SetFile(u"a.bin"_s, QByteArray(5000, 'a'));
-    site.SetFile(u"b/c.bin"_s, QByteArray(3000, 'c'));
+    const QByteArray a(5000, 'a');
+    const QByteArray c(3000, 'c');
+    site.SetFile(u"a.bin"_s, a);
+    site.SetFile(u"b/c.bin"_s, c);
     UpdateFileList files;
-    files.push_back(EntryFor(site.FileAddress(u"A.bin"_s), u"Velora/a.bin"_s));
-    files.push_back(EntryFor(site.FileAddress(u"b/c.bin"_s), u"Velora/c.bin"_s));
+    files.push_back(HashedEntry(site.FileAddress(u"A.bin"_s), a, u"Velora/a.bin"_s));
+    files.push_back(HashedEntry(site.FileAddress(u"b/c.bin"_s), c, u"Velora/c.bin"_s));
     UpdateDialog dialog(files);
     site.Hold();
     int result = -1;
@@ -362,10 +402,7 @@ void TestUpdateFiles::dialogEndsOnlyWithWorker() {
         dialog.findChild<TransparentText*>(QString::number(UpdateDialog::kStatusId));
     QVERIFY(status);
     QTRY_COMPARE(status->text(), u"正在下载文件:files/a.bin"_s);
-    QTest::keyClick(&dialog, Qt::Key_Escape);
     QTest::keyClick(&dialog, Qt::Key_Return);
-    dialog.reject();
-    dialog.close();
     QVERIFY(dialog.isVisible());
     QCOMPARE(result, -1);
     site.Release();
@@ -378,15 +415,54 @@ void TestUpdateFiles::dialogEndsOnlyWithWorker() {
     QCOMPARE(files.front()->srcpath, site.FileAddress(u"a.bin"_s));
     QFile stored(Root() + u"/update/files/a.bin"_s);
     QVERIFY(stored.open(QIODevice::ReadOnly));
-    QCOMPARE(stored.readAll(), QByteArray(5000, 'a'));
+    QCOMPARE(stored.readAll(), a);
+}
+
+void TestUpdateFiles::cancelStopsTheDownload_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << u"Esc"_s;
+    QTest::newRow("close button") << u"close button"_s;
+    QTest::newRow("window closed") << u"window closed"_s;
+}
+
+// A server that holds the answer back: the cancel does not wait for it.
+void TestUpdateFiles::cancelStopsTheDownload() {
+    QFETCH(QString, how);
+    UpdateSite site;
+    const QByteArray a(5000, 'a');
+    site.SetFile(u"a.bin"_s, a);
+    site.SetFile(u"b.bin"_s, a);
+    UpdateFileList files;
+    files.push_back(HashedEntry(site.FileAddress(u"a.bin"_s), a, u"Velora/a.bin"_s));
+    files.push_back(HashedEntry(site.FileAddress(u"b.bin"_s), a, u"Velora/b.bin"_s));
+    UpdateDialog dialog(files);
+    site.Hold();
+    int result = -1;
+    connect(&dialog, &QDialog::finished, &dialog, [&result](int code) { result = code; });
+    dialog.open();
+    QTRY_VERIFY(!site.FileRequests().isEmpty());
+
+    if (how == u"Esc")
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    else if (how == u"close button")
+        QTest::mouseClick(&dialog, Qt::LeftButton, {},
+                          dialog.ButtonRect(SkinnedDialog::kHitClose).center());
+    else
+        dialog.close();
+
+    QTRY_COMPARE(result, static_cast<int>(UpdateDialog::kIdCancelledByUser));
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(site.FileRequests().size(), 1);
+    QVERIFY(!QFileInfo::exists(Root() + u"/update/files/a.bin"_s));
+    QVERIFY(!QFileInfo::exists(Root() + u"/update/files/b.bin"_s));
 }
 
 void TestUpdateFiles::dialogEndsWithCancelWhenFileFails() {
     UpdateSite site;
     site.SetFile(u"a.bin"_s, "a");
     UpdateFileList files;
-    files.push_back(EntryFor(site.FileAddress(u"missing.bin"_s), u"Velora/m.bin"_s));
-    files.push_back(EntryFor(site.FileAddress(u"a.bin"_s), u"Velora/a.bin"_s));
+    files.push_back(HashedEntry(site.FileAddress(u"missing.bin"_s), "m", u"Velora/m.bin"_s));
+    files.push_back(HashedEntry(site.FileAddress(u"a.bin"_s), "a", u"Velora/a.bin"_s));
     UpdateDialog dialog(files);
 
     QCOMPARE(dialog.exec(), static_cast<int>(SkinnedDialog::kIdCancel));
@@ -405,8 +481,8 @@ void TestUpdateFiles::progressBarMovesThroughLargeFiles() {
     server.Add(u"small.bin"_s, small, FileServer::Serving::Paced);
     server.Add(u"large.bin"_s, large, FileServer::Serving::Paced);
     UpdateFileList files;
-    files.push_back(EntryFor(server.Address(u"small.bin"_s), u"Velora/small.bin"_s));
-    files.push_back(EntryFor(server.Address(u"large.bin"_s), u"Velora/large.bin"_s));
+    files.push_back(HashedEntry(server.Address(u"small.bin"_s), small, u"Velora/small.bin"_s));
+    files.push_back(HashedEntry(server.Address(u"large.bin"_s), large, u"Velora/large.bin"_s));
     UpdateDialog dialog(files);
     auto* bar = dialog.findChild<QProgressBar*>(QString::number(UpdateDialog::kProgressId));
     QVERIFY(bar);
@@ -448,8 +524,7 @@ void TestUpdateFiles::updateTravelsOverOneConnection() {
     QCOMPARE(finish.Value(), 1);
     QCOMPARE(total, quint64(1 + large.size() + small.size()));
     QCOMPARE(server.Requests(),
-             (QStringList{u"HEAD /f/a.bin"_s, u"HEAD /f/b/c.bin"_s, u"GET /f/a.bin no-cache"_s,
-                          u"GET /f/b/c.bin no-cache"_s}));
+             (QStringList{u"GET /f/a.bin no-cache"_s, u"GET /f/b/c.bin no-cache"_s}));
     const QList<int> ports = server.Ports();
     QCOMPARE(ports.count(ports.first()), ports.size());
     QFile stored(Root() + u"/update/f/a.bin"_s);
@@ -457,34 +532,39 @@ void TestUpdateFiles::updateTravelsOverOneConnection() {
     QVERIFY(stored.readAll() == large);
 }
 
-void TestUpdateFiles::probeWithoutDeclaredLengthUsesGet_data() {
+void TestUpdateFiles::downloadStopsAtSignedSize_data() {
     QTest::addColumn<FileServer::Serving>("serving");
-    QTest::addColumn<quint64>("least");
-    QTest::addColumn<quint64>("most");
-    // The size of a chunked answer is what has arrived at once: at least a byte.
-    QTest::newRow("no declared length")
-        << FileServer::Serving::Chunked << quint64(2) << quint64(1 + 3000);
-    QTest::newRow("HEAD refused") << FileServer::Serving::NoHead << quint64(1 + 3000)
-                                  << quint64(1 + 3000);
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<qint64>("signedSize");
+    const QByteArray content = Noise(3000);
+    QTest::newRow("server that never stops")
+        << FileServer::Serving::Endless << Noise(64 * 1024) << qint64(100'000);
+    QTest::newRow("declared length beyond the size")
+        << FileServer::Serving::Plain << content << qint64(2999);
+    QTest::newRow("chunks beyond the size")
+        << FileServer::Serving::Chunked << content << qint64(1000);
+    QTest::newRow("shorter than the size") << FileServer::Serving::Plain << content << qint64(3001);
 }
 
-void TestUpdateFiles::probeWithoutDeclaredLengthUsesGet() {
+void TestUpdateFiles::downloadStopsAtSignedSize() {
     QFETCH(FileServer::Serving, serving);
-    QFETCH(quint64, least);
-    QFETCH(quint64, most);
+    QFETCH(QByteArray, served);
+    QFETCH(qint64, signedSize);
     FileServer server;
-    const QByteArray content = Noise(3000);
-    server.Add(u"a.bin"_s, content, serving);
+    server.Add(u"a.bin"_s, served, serving);
     UpdateFileList files;
-    files.push_back(HashedEntry(server.Address(u"a.bin"_s), content));
+    files.push_back(HashedEntry(server.Address(u"a.bin"_s), served.left(signedSize)));
+    files.front()->size = signedSize;
     FinishNotice finish;
 
     const quint64 total = Download(files, finish);
 
-    QCOMPARE(finish.Value(), 1);
-    QVERIFY2(total >= least && total <= most, QByteArray::number(total).constData());
-    QCOMPARE(server.Requests(),
-             (QStringList{u"HEAD /f/a.bin"_s, u"GET /f/a.bin"_s, u"GET /f/a.bin no-cache"_s}));
+    QCOMPARE(finish.Value(), static_cast<int>(UpdateNotice::kNotArrived));
+    QCOMPARE(total, quint64(1 + signedSize));
+    QVERIFY(!QFileInfo::exists(Root() + u"/update/f/a.bin"_s));
+    // The endless answer was cut off near the size, not read on.
+    QVERIFY2(server.EndlessSent() < quint64(signedSize) + 4 * 1024 * 1024,
+             QByteArray::number(server.EndlessSent()).constData());
 }
 
 VELORA_TEST_MAIN(TestUpdateFiles)

@@ -1,4 +1,5 @@
-// Runs one update check for a test, answering both questions with OK. Starting the installer
+// Runs one update check for a test against the public key it is given, answering both
+// questions with OK. Starting the installer
 // ends this process with exit code 0 before CheckUpdate could return; a return is reported.
 
 #include "core/app_paths.h"
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc != 3)
+    if (argc != 4)
         return 2;
     AppPaths::SetProgramFolder(QString::fromLocal8Bit(argv[1]));
     Settings& config = Settings::Instance();
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
 
     UpdateState state;
-    const int result = UpdateCheck(state, {}).CheckUpdate();
+    const int result = UpdateCheck(state, QByteArray(argv[3])).CheckUpdate();
     std::printf("returned %d\n", result);
     return 3;
 }

@@ -46,10 +46,9 @@ int RoomNamedBy(const std::string& text, bool liveRooms) {
 
 } // namespace
 
-DemoSite::DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs)
+DemoSite::DemoSite(UpdateOffer offer, Signer signer, int fileDelayMs)
     : m_offer(std::move(offer))
-    , m_signer(Signer::DemoKey())
-    , m_signReplies(signReplies)
+    , m_signer(std::move(signer))
     , m_fileDelayMs(fileDelayMs) {
     m_server.set_keep_alive_max_count(kAnswersPerConnection);
     // Small answers go out at once instead of waiting for the peer's delayed acknowledgement.
@@ -109,8 +108,7 @@ void DemoSite::AddRoutes() {
 void DemoSite::AnswerUpdate(const httplib::Request& request, httplib::Response& response) const {
     const std::string body =
         m_offer.Document(HostOf(request), CleanVersion(request.get_param_value("v")));
-    if (m_signReplies)
-        response.set_header("X-Velora-Signature", m_signer.Sign(body));
+    response.set_header("X-Velora-Signature", m_signer.Sign(body));
     response.set_content(body, kXml);
 }
 

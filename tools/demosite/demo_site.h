@@ -12,9 +12,9 @@
 // (http://localhost:PORT) and the second site (http://127.0.0.1:PORT/) are the same server.
 class DemoSite final {
 public:
-    // fileDelayMs holds back every answer with an update file that long, so that a download
-    // can be watched.
-    DemoSite(UpdateOffer offer, bool signReplies, int fileDelayMs);
+    // Every update reply is signed by signer. fileDelayMs holds back every answer with an
+    // update file that long, so that a download can be watched.
+    DemoSite(UpdateOffer offer, Signer signer, int fileDelayMs);
 
     // port 0 picks a free port. Returns the port, or -1 when it cannot be had.
     int Bind(int port);
@@ -34,7 +34,6 @@ private:
     httplib::Server m_server;
     UpdateOffer m_offer;
     Signer m_signer;
-    bool m_signReplies;
     int m_fileDelayMs;
     int m_port = -1;
     bool m_liveRooms = false;

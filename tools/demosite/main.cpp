@@ -1,10 +1,13 @@
 // The demo site: plays the web site for Velora on 127.0.0.1.
 //
 //   velora-demosite [--port N] [--update none|files|installer] [--version V]
-//                   [--files N --file-size BYTES] [--file-delay MS] [--sign]
+//                   [--files N --file-size BYTES] [--file-delay MS] [--signing-key FILE]
 //                   [--print-public-key] [--request-log FILE] [--live-source ADDRESS]
 //
 // --port 0 picks a free port. The chosen port is printed as "port N" once the site listens.
+// Update replies are signed with the demo deployment's key, the PEM file beside these sources,
+// or with the one --signing-key names; --print-public-key prints its public half in the form
+// deploy/demo/update_public_key.txt holds.
 // --file-delay holds back every update file's answer, so that the download can be watched.
 // --request-log appends one line per answered request, "METHOD target status", so that
 // scenarios can see what the program asked for.
@@ -29,7 +32,7 @@ struct Options {
     int files = 0;
     std::size_t fileSize = 0;
     int fileDelayMs = 0;
-    bool sign = false;
+    std::string signingKey = VELORA_DEMO_SIGNING_KEY;
     bool printPublicKey = false;
     std::string requestLog;
     std::string liveSource;
@@ -39,7 +42,8 @@ struct Options {
     std::fprintf(stderr,
                  "velora-demosite: %s\n"
                  "usage: velora-demosite [--port N] [--update none|files|installer] "
-                 "[--version V] [--files N --file-size BYTES] [--file-delay MS] [--sign] "
+                 "[--version V] [--files N --file-size BYTES] [--file-delay MS] "
+                 "[--signing-key FILE] "
                  "[--print-public-key] [--request-log FILE] [--live-source ADDRESS]\n",
                  problem);
     std::exit(2);
@@ -68,12 +72,12 @@ Options Parse(int argc, char* argv[]) {
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (option == "--sign") {
-            options.sign = true;
-        } else if (option == "--print-public-key") {
+        if (option == "--print-public-key") {
             options.printPublicKey = true;
         } else if (!hasValue) {
             Usage("an option is unknown or lacks its value");
+        } else if (option == "--signing-key") {
+            options.signingKey = argv[++i];
         } else if (option == "--request-log") {
             options.requestLog = argv[++i];
         } else if (option == "--live-source") {
@@ -115,12 +119,13 @@ void LogRequestsTo(httplib::Server& server, const std::string& path) {
 
 int main(int argc, char* argv[]) {
     const Options options = Parse(argc, argv);
+    const Signer signer = Signer::FromFile(options.signingKey);
     if (options.printPublicKey) {
-        std::printf("%s\n", Signer::DemoKey().PublicKeyBase64().c_str());
+        std::printf("%s\n", signer.PublicKeyBase64().c_str());
         return 0;
     }
     DemoSite site(UpdateOffer(options.road, options.version, options.files, options.fileSize),
-                  options.sign, options.fileDelayMs);
+                  signer, options.fileDelayMs);
     SitePages pages(VELORA_DEMO_VIDEO_FILE);
     if (!options.liveSource.empty()) {
         pages.OfferLiveRooms(options.liveSource);

@@ -1,32 +1,16 @@
 #include "signer.h"
 
-#include <openssl/evp.h>
+#include <openssl/pem.h>
 
-#include <cstring>
-#include <memory>
+#include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-constexpr unsigned char kDemoSeed[32] = {
-    0x56, 0x65, 0x6c, 0x6f, 0x72, 0x61, 0x20, 0x64, 0x65, 0x6d, 0x6f, 0x20, 0x75, 0x70, 0x64, 0x61,
-    0x74, 0x65, 0x20, 0x6b, 0x65, 0x79, 0x2c, 0x20, 0x6e, 0x6f, 0x74, 0x20, 0x73, 0x65, 0x63, 0x72,
-};
-
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-
-Key PrivateKey(const unsigned char* seed) {
-    Key key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed, 32));
-    if (!key)
-        throw std::runtime_error("cannot make the Ed25519 key");
-    return key;
-}
 
 std::string Base64(const unsigned char* data, size_t size) {
     std::string text(4 * ((size + 2) / 3) + 1, '\0');
@@ -38,29 +22,36 @@ std::string Base64(const unsigned char* data, size_t size) {
 
 } // namespace
 
-Signer::Signer(const unsigned char* seed) {
-    std::memcpy(m_seed, seed, sizeof m_seed);
-}
+Signer::Signer(Key key)
+    : m_key(std::move(key)) {}
 
-Signer Signer::DemoKey() {
-    return Signer(kDemoSeed);
+Signer Signer::FromFile(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    if (file == nullptr)
+        throw std::runtime_error("cannot open the signing key " + path);
+    EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    if (key == nullptr || EVP_PKEY_id(key) != EVP_PKEY_ED25519) {
+        EVP_PKEY_free(key);
+        throw std::runtime_error("the signing key is no Ed25519 private key: " + path);
+    }
+    return Signer(Key(key, KeyFree()));
 }
 
 std::string Signer::PublicKeyBase64() const {
-    const Key key = PrivateKey(m_seed);
     unsigned char raw[32];
     size_t size = sizeof raw;
-    if (EVP_PKEY_get_raw_public_key(key.get(), raw, &size) != 1)
+    if (EVP_PKEY_get_raw_public_key(m_key.get(), raw, &size) != 1)
         throw std::runtime_error("cannot read the Ed25519 public key");
     return Base64(raw, size);
 }
 
 std::string Signer::Sign(std::string_view message) const {
-    const Key key = PrivateKey(m_seed);
     const std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     unsigned char signature[64];
     size_t size = sizeof signature;
-    if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+    if (!context ||
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, m_key.get()) != 1 ||
         EVP_DigestSign(context.get(), signature, &size,
                        reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1)
         throw std::runtime_error("cannot sign");

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <openssl/evp.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 
 // Ed25519 signatures and SHA-256 digests for the demo site's update replies.
 class Signer final {
 public:
-    // The fixed demo key: good for showing the signed update road, worthless as a secret.
-    static Signer DemoKey();
+    // The private key in the PEM file at path; throws when it cannot be read.
+    static Signer FromFile(const std::string& path);
 
     // Base64 of the raw 32-byte public key, the form a deployment configures.
     std::string PublicKeyBase64() const;
@@ -17,7 +20,12 @@ public:
     static std::string Sha256Hex(std::string_view data);
 
 private:
-    explicit Signer(const unsigned char* seed);
+    struct KeyFree {
+        void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    };
+    using Key = std::shared_ptr<EVP_PKEY>;
 
-    unsigned char m_seed[32];
+    explicit Signer(Key key);
+
+    Key m_key;
 };

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -30,6 +31,16 @@ std::string NoiseOf(std::size_t size, std::uint32_t seed) {
         byte = static_cast<char>(state & 0xff);
     }
     return bytes;
+}
+
+// A reply is good for an hour: a copy replayed later is refused.
+std::string ExpiryFromNow() {
+    const std::time_t expires = std::time(nullptr) + 3600;
+    std::tm utc{};
+    gmtime_r(&expires, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
 }
 
 std::string Attribute(const char* name, const std::string& value) {
@@ -84,13 +95,16 @@ std::string UpdateOffer::Document(const std::string& host, const std::string& cl
                            "</version>\n"
                            "  <updatetype>1</updatetype>\n"
                            "  <dealtype>1</dealtype>\n"
+                           "  <expires>" +
+                           ExpiryFromNow() +
+                           "</expires>\n"
                            "  <filepath>\n";
     for (const File& file : m_files) {
-        document += "    <file" +
-                    Attribute("srcpath", "http://" + host + "/update/files/" + file.name) +
-                    Attribute("despath", file.despath) + Attribute("version", m_version) +
-                    Attribute("type", std::to_string(file.type)) +
-                    Attribute("sha256", file.sha256) + "/>\n";
+        document +=
+            "    <file" + Attribute("srcpath", "http://" + host + "/update/files/" + file.name) +
+            Attribute("despath", file.despath) + Attribute("version", m_version) +
+            Attribute("type", std::to_string(file.type)) + Attribute("sha256", file.sha256) +
+            Attribute("size", std::to_string(file.content.size())) + "/>\n";
     }
     return document + "  </filepath>\n</update>\n";
 }

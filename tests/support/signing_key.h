@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+// An Ed25519 key pair made for one test, signing as an update server does.
+class SigningKey final {
+public:
+    SigningKey();
+
+    // Base64 of the raw 32-byte public key, as a build takes it.
+    QByteArray PublicKey() const;
+    // Base64 of the signature of body.
+    QByteArray Sign(const QByteArray& body) const;
+
+private:
+    struct KeyFree {
+        void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    };
+
+    std::unique_ptr<EVP_PKEY, KeyFree> m_key;
+};
