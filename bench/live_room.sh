@@ -14,9 +14,11 @@
 # Prints every run with the machine's load, the medians and their ratios; screenshots go to
 # <build>/bench/live_room/.
 # Uses the build in $VELORA_BUILD_DIR (default build/), best a RelWithDebInfo or Release one;
-# RUNS sets the repetitions (default 3), PLAY_SECONDS the measured time (default 60). Needs
-# chromium and ffmpeg (scripts/setup) and the players from npm, which
-# `scripts/setup --bench-players` installs into $VELORA_PLAYERS_DIR (done here when missing).
+# `scripts/debian13 bench/live_room.sh` measures Debian 13's Qt and Chromium the same way, with
+# build-debian13/. RUNS sets the repetitions (default 3), PLAY_SECONDS the measured time
+# (default 60). Needs chromium and ffmpeg (scripts/setup) and the players from npm, which
+# `scripts/setup --bench-players` installs into $VELORA_PLAYERS_DIR (done here when missing; the
+# same files serve either release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${VELORA_BUILD_DIR:-build}")
@@ -24,7 +26,7 @@ command -v chromium >/dev/null || { echo "chromium is missing: run scripts/setup
 export VELORA_PLAYERS_DIR=${VELORA_PLAYERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velora/bench-players}
 [ -f "$VELORA_PLAYERS_DIR/node_modules/mpegts.js/dist/mpegts.js" ] &&
   [ -f "$VELORA_PLAYERS_DIR/node_modules/hls.js/dist/hls.min.js" ] || scripts/setup --bench-players
-cmake --build "$build_dir" -j"${VELORA_JOBS:-2}" \
+cmake --build "$build_dir" -j"${VELORA_JOBS:-$(nproc)}" \
   --target Velora Start velora_skin velora_deploy velora-demosite velora_demo_video >/dev/null
 export VELORA_BINARY_DIR=$build_dir RUNS=${RUNS:-3} PYTHONDONTWRITEBYTECODE=1
 # Debian's interpreter: python3-pil comes from scripts/setup.

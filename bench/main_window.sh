@@ -16,16 +16,18 @@
 # Prints every run, the medians and their ratios; screenshots of the six pages and the rooms'
 # looks go to <build>/bench/main_window/.
 # Uses the build in $VELORA_BUILD_DIR (default build/), best a RelWithDebInfo or Release one;
-# RUNS sets the repetitions (default 3). CACHE_MB fills each program's disk cache to that many
-# megabytes before each start (CACHE_MB=300: room opening with a large cache, which should take
-# as long as with an empty one). ENGINE_FLAGS adds switches to Velora's engine, such as
-# --process-per-site or --renderer-process-limit=2. Every run line carries the machine's load.
+# `scripts/debian13 bench/main_window.sh` measures Debian 13's Qt and Chromium the same way,
+# with build-debian13/. RUNS sets the repetitions (default 3). CACHE_MB fills each program's
+# disk cache to that many megabytes before each start (CACHE_MB=300: room opening with a large
+# cache, which should take as long as with an empty one). ENGINE_FLAGS adds switches to Velora's
+# engine, such as --process-per-site or --renderer-process-limit=2. Every run line carries the
+# machine's load.
 # Needs chromium (scripts/setup installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${VELORA_BUILD_DIR:-build}")
 command -v chromium >/dev/null || { echo "chromium is missing: run scripts/setup" >&2; exit 1; }
-cmake --build "$build_dir" -j"${VELORA_JOBS:-2}" \
+cmake --build "$build_dir" -j"${VELORA_JOBS:-$(nproc)}" \
   --target Velora Start velora_skin velora_deploy velora-demosite velora_demo_video >/dev/null
 export VELORA_BINARY_DIR=$build_dir RUNS=${RUNS:-3} PYTHONDONTWRITEBYTECODE=1
 # Debian's interpreter: python3-pil comes from scripts/setup.

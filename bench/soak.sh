@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${VELORA_BUILD_DIR:-build}")
 command -v xrestop >/dev/null || { echo "xrestop is missing: run scripts/setup" >&2; exit 1; }
-cmake --build "$build_dir" -j"${VELORA_JOBS:-2}" \
+cmake --build "$build_dir" -j"${VELORA_JOBS:-$(nproc)}" \
   --target Velora Start velora_skin velora_deploy velora-demosite velora_demo_video >/dev/null
 export VELORA_BINARY_DIR=$build_dir CYCLES=${CYCLES:-1000} SAMPLE_EVERY=${SAMPLE_EVERY:-10} \
   PYTHONDONTWRITEBYTECODE=1

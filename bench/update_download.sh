@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=$(realpath "${VELORA_BUILD_DIR:-build}")
 runs=${RUNS:-3}
-cmake --build "$build_dir" -j"${VELORA_JOBS:-2}" --target velora-update-bench velora-demosite >/dev/null
+cmake --build "$build_dir" -j"${VELORA_JOBS:-$(nproc)}" --target velora-update-bench velora-demosite >/dev/null
 bench="$build_dir/bench/velora-update-bench"
 site="$build_dir/tools/demosite/velora-demosite"
 export QT_QPA_PLATFORM=offscreen
