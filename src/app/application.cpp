@@ -163,6 +163,11 @@ void Application::ShowMainWindow() {
 
 bool Application::BringWindowForward() {
     QWidget* window = FindTopLevelWindow(ProgramName());
+    if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {
+        // Also what the boss key hid, on a desktop that may have no other way back.
+        mainWindow->ShowFromTray();
+        return true;
+    }
     if (window) {
         window->showMaximized();
     } else {

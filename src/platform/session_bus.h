@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QDBusConnection>
+
 namespace Platform {
 
 // Whether the desktop session names a message bus for its services. Without one, asking a
 // session service would start a bus (and the service) of its own, which outlive the program.
 bool HasSessionBus();
+
+// The session's bus, or a connection that is not connected where the session names none.
+QDBusConnection SessionBusIfAny();
 
 } // namespace Platform
