@@ -14,6 +14,11 @@ GlobalHotKey::GlobalHotKey(QObject* parent)
 
 GlobalHotKey::~GlobalHotKey() = default;
 
+char16_t GlobalHotKey::CapitalOf(QChar letter) {
+    const char16_t upper = letter.toUpper().unicode();
+    return upper >= u'A' && upper <= u'Z' ? upper : 0;
+}
+
 std::unique_ptr<GlobalHotKey> GlobalHotKey::ForThisSession(const QString& description) {
     if (QGuiApplication::platformName() == u"xcb"_s && !Platform::IsWaylandSession())
         return std::make_unique<X11HotKey>();

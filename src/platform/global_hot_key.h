@@ -31,9 +31,12 @@ public:
 signals:
     // The combination was pressed; id is the registration's identifier.
     void Activated(int id);
-    // The desktop offers no way to register global keys, or refused to.
+    // The desktop offers no way to register global keys, refused to, or took the key back.
     void Unavailable();
 
 protected:
     explicit GlobalHotKey(QObject* parent = nullptr);
+
+    // The letter as a capital A to Z, or 0 when it is no such letter.
+    static char16_t CapitalOf(QChar letter);
 };

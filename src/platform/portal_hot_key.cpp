@@ -43,8 +43,8 @@ PortalHotKey::~PortalHotKey() {
 
 bool PortalHotKey::Register(int id, QChar letter) {
     Unregister();
-    const char16_t upper = letter.toUpper().unicode();
-    if (upper < u'A' || upper > u'Z')
+    const char16_t upper = CapitalOf(letter);
+    if (upper == 0)
         return false;
     if (!m_bus.isConnected()) {
         emit Unavailable();
@@ -160,4 +160,5 @@ void PortalHotKey::OnSessionClosed(const QVariantMap&) {
     DropRequest();
     ForgetSession();
     m_registered = false;
+    emit Unavailable();
 }

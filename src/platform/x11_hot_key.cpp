@@ -148,8 +148,8 @@ X11HotKey::~X11HotKey() {
 
 bool X11HotKey::Register(int id, QChar letter) {
     Unregister();
-    const char16_t upper = letter.toUpper().unicode();
-    if (upper < u'A' || upper > u'Z') {
+    const char16_t upper = CapitalOf(letter);
+    if (upper == 0) {
         return false;
     }
     xcb_connection_t* connection = X11Connection();

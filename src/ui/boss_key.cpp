@@ -37,8 +37,8 @@ QString BossKey::UnavailableNote() {
 }
 
 void BossKey::OnUnavailable() {
-    if (m_unavailable)
-        return;
+    if (!m_unavailable)
+        WriteLine(UnavailableLogLine());
     m_unavailable = true;
-    WriteLine(UnavailableLogLine());
+    emit Lost();
 }

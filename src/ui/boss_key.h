@@ -31,6 +31,8 @@ public:
 
 signals:
     void Activated(int id);
+    // The desktop refused the key, or took it back.
+    void Lost();
 
 private:
     void OnUnavailable();

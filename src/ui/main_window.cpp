@@ -71,6 +71,7 @@ MainWindow::MainWindow()
     setWindowState(Qt::WindowMaximized);
     setAttribute(Qt::WA_Moved);
     connect(m_hotKey.get(), &BossKey::Activated, this, &MainWindow::OnBossKey);
+    connect(m_hotKey.get(), &BossKey::Lost, this, &MainWindow::OnBossKeyLost);
     m_roomSearch = std::make_unique<RoomSearch>(this);
 }
 
@@ -376,6 +377,12 @@ void MainWindow::OnBossKey(int id) {
     } else {
         ShowBossHidden();
     }
+}
+
+// Windows the key hid keep a way back: the icon.
+void MainWindow::OnBossKeyLost() {
+    if (IsBossHidden() && m_tray)
+        m_tray->Add();
 }
 
 void MainWindow::ShowBossHidden() {

@@ -81,6 +81,7 @@ private:
     void OpenNavigation(int index);
     void OpenSettings(QWidget* parent);
     void OnBossKey(int id);
+    void OnBossKeyLost();
     void ShowBossHidden();
     static bool IsEnteredByUser(Qt::FocusReason reason);
     void ReleaseResources();

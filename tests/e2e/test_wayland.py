@@ -5,6 +5,8 @@ session bus, and without a notification area its balloons become desktop notific
 import time
 import unittest
 
+from PIL import Image
+
 from desktop import BINARY_DIR, wait_until
 from scenario import MAIN_TITLE, SiteScenario
 from wayland_desktop import WaylandDesktop
@@ -49,7 +51,11 @@ class WaylandScenario(SiteScenario):
         return [window for window in self.wayland.windows() if window[0] == MAIN_TITLE]
 
     def wayland_shot(self, name):
-        self.wayland.screenshot(self.shots / f"{name}.png")
+        """A screenshot into the scenario's folder; whether anything but the compositor's empty
+        background shows on it."""
+        path = self.shots / f"{name}.png"
+        self.wayland.screenshot(path)
+        return len(Image.open(path).convert("RGB").getcolors(2) or []) != 1
 
     def test_boss_key_through_the_portal_and_balloons_as_notifications(self):
         self.remember_login()
@@ -59,20 +65,22 @@ class WaylandScenario(SiteScenario):
                         "the boss key was not bound through the portal")
         # The hall page paints a moment after the window shows.
         time.sleep(3)
-        self.wayland_shot("01-main-window")
+        self.assertTrue(self.wayland_shot("01-main-window"), "nothing shows on the screen")
         # sway shows no notification area: the greeting came as a notification.
         self.assertGreaterEqual(self.wayland.services_status()["notified"], 1)
 
         self.wayland.press_shortcut()
         self.assertTrue(wait_until(lambda: not self.main_window_shown(), 10),
                         "the boss key did not hide the window")
-        self.wayland_shot("02-boss-key-hidden")
+        # The compositor draws the next frame a moment after the window goes.
+        time.sleep(1)
+        self.assertFalse(self.wayland_shot("02-boss-key-hidden"), "a window stayed on the screen")
 
         self.wayland.press_shortcut()
         self.assertTrue(wait_until(self.main_window_shown, 10),
                         "the boss key did not bring the window back")
         time.sleep(2)
-        self.wayland_shot("03-boss-key-shown")
+        self.assertTrue(self.wayland_shot("03-boss-key-shown"), "nothing shows on the screen")
         self.assertNotIn(BOSS_KEY_UNAVAILABLE, self.install.log_text())
 
     def test_without_portal_the_log_says_so_once(self):
@@ -80,7 +88,8 @@ class WaylandScenario(SiteScenario):
         self.start_on_wayland(portal=False)
         self.assertTrue(wait_until(self.main_window_shown, 60), "the main window did not show")
         self.assertTrue(wait_until(lambda: BOSS_KEY_UNAVAILABLE in self.install.log_text(), 10))
-        self.wayland_shot("04-without-portal")
+        time.sleep(3)
+        self.assertTrue(self.wayland_shot("04-without-portal"), "nothing shows on the screen")
         self.assertEqual(self.install.log_text().count(BOSS_KEY_UNAVAILABLE), 1)
 
 

@@ -76,6 +76,7 @@ private slots:
 
     void portalBossKeyHidesAndShowsTheWindows();
     void secondStartBringsBackWhatTheBossKeyHid();
+    void keyTakenBackWhileHiddenBringsTheIconBack();
     void noWayToRegisterIsToldOnce_data();
     void noWayToRegisterIsToldOnce();
 
@@ -126,6 +127,24 @@ void TestDesktopServices::secondStartBringsBackWhatTheBossKeyHid() {
     QVERIFY(!window->IsBossHidden());
     QVERIFY(window->isVisible());
     QVERIFY(window->Tray()->IsAdded());
+}
+
+// Hidden by the key, the windows get the icon back as a way back once the key is gone.
+void TestDesktopServices::keyTakenBackWhileHiddenBringsTheIconBack() {
+    StandInPortal portal;
+    ConfigureBossKey(u"B"_s);
+    const auto window = ShownMainWindow();
+    QVERIFY(window);
+    QTRY_COMPARE(portal.BindCount(), 1);
+    portal.Press();
+    QTRY_VERIFY(window->IsBossHidden());
+    QVERIFY(!window->Tray()->IsAdded());
+
+    LogCapture log;
+    portal.CloseLastSession();
+    QTRY_VERIFY(window->Tray()->IsAdded());
+    QVERIFY(window->IsBossHidden());
+    QCOMPARE(log.Lines(), QStringList{BossKey::UnavailableLogLine()});
 }
 
 void TestDesktopServices::noWayToRegisterIsToldOnce_data() {

@@ -222,8 +222,10 @@ void TestPortalHotKey::sessionClosedByThePortalEndsTheKey() {
     PortalHotKey hotKey(QDBusConnection::sessionBus(), u"老板键"_s);
     QVERIFY(hotKey.Register(kBossKeyId, u'B'));
     QTRY_VERIFY(hotKey.IsRegistered());
+    QSignalSpy unavailable(&hotKey, &GlobalHotKey::Unavailable);
     portal.CloseLastSession();
-    QTRY_VERIFY(!hotKey.IsRegistered());
+    QTRY_COMPARE(unavailable.size(), 1);
+    QVERIFY(!hotKey.IsRegistered());
 }
 
 VELORA_TEST_MAIN(TestPortalHotKey)
