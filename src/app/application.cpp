@@ -192,6 +192,11 @@ void Application::EndForSession() {
 
 bool Application::BringWindowForward() {
     QWidget* window = FindTopLevelWindow(ProgramName());
+    if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {
+        // Also what the boss key hid, on a desktop that may have no other way back.
+        mainWindow->ShowFromTray();
+        return true;
+    }
     if (window) {
         window->showMaximized();
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDBusConnection>
+
 namespace Platform {
 
 // Whether the desktop session names a message bus for its services. Without one, asking a
@@ -10,5 +12,8 @@ bool HasSessionBus();
 // starts: asked for the bus, libraries it loads (the accessibility bridge among them) would
 // otherwise launch one that outlives the program.
 void KeepSessionBusFromStarting();
+
+// The session's bus, or a connection that is not connected where the session names none.
+QDBusConnection SessionBusIfAny();
 
 } // namespace Platform

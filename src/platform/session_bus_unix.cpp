@@ -1,7 +1,10 @@
 #include "platform/session_bus.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -21,6 +24,11 @@ bool HasSessionBus() {
 void KeepSessionBusFromStarting() {
     if (qEnvironmentVariableIsEmpty(kAddressVariable))
         qputenv(kAddressVariable, QByteArray(kDisabledAddress));
+}
+
+QDBusConnection SessionBusIfAny() {
+    // A connection name nobody connected stays unconnected.
+    return HasSessionBus() ? QDBusConnection::sessionBus() : QDBusConnection(u"velora-no-bus"_s);
 }
 
 } // namespace Platform

@@ -5,6 +5,7 @@
 #include "core/utilities.h"
 #include "skin/dialog_units.h"
 #include "skin/msg_box.h"
+#include "ui/boss_key.h"
 #include "ui/settings_target.h"
 
 #include <QCheckBox>
@@ -36,7 +37,7 @@ BasicSettingsPage::BasicSettingsPage(QWidget* parent)
     m_autoRun = AddCheckBox("1032", u"开机自动启动"_s, QRect(106, 7, 0, 0));
     m_bossKeyOn = AddCheckBox("1033", u"使用老板键　Alt +"_s, QRect(7, 28, 0, 0));
     m_letter = AddEdit("1074", QRect(86, 26, 22, 12));
-    AddStatic("-1", u"(请输入一个字母)"_s, QRect(111, 28, 0, 0));
+    m_letterHint = AddStatic("-1", u"(请输入一个字母)"_s, QRect(111, 28, 0, 0));
     AddStatic("-1", u"点击关闭按钮"_s, QRect(17, 47, 0, 0));
     m_trayForExit = AddRadioButton("1034", u"最小化到系统托盘"_s, QRect(27, 62, 0, 0));
     m_quit = AddRadioButton("1026", u"关闭软件"_s, QRect(27, 78, 0, 0));
@@ -111,6 +112,12 @@ void BasicSettingsPage::Restore() {
     else if (m_stored.autoRun == 0 && m_previous.autoRun != 0)
         SetAutoRun();
     ReadControls();
+}
+
+// No letter can be had here, so the note takes the place of the letter's hint.
+void BasicSettingsPage::NoteBossKeyUnavailable() {
+    m_letterHint->setText(BossKey::UnavailableNote());
+    m_letterHint->adjustSize();
 }
 
 void BasicSettingsPage::StoreIntoConfiguration(const Values& values) const {

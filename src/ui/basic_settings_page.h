@@ -5,6 +5,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QLabel;
 class QLineEdit;
 class SettingsTarget;
 
@@ -24,6 +25,8 @@ public:
     // Puts back the values from before the last save and undoes a start-with-system change
     // that save made.
     void Restore();
+    // Says beside the boss-key option that this desktop offers no way to register it.
+    void NoteBossKeyUnavailable();
 
 private:
     struct Values {
@@ -52,6 +55,7 @@ private:
     QAbstractButton* m_autoRun = nullptr;
     QAbstractButton* m_bossKeyOn = nullptr;
     QLineEdit* m_letter = nullptr;
+    QLabel* m_letterHint = nullptr;
     QAbstractButton* m_trayForExit = nullptr;
     QAbstractButton* m_quit = nullptr;
     QAbstractButton* m_trayForMin = nullptr;

@@ -12,6 +12,7 @@
 #include "skin/program_icon.h"
 #include "skin/tool_tip_style.h"
 #include "ui/about_dialog.h"
+#include "ui/boss_key.h"
 #include "ui/exit_prompt.h"
 #include "ui/nav_bar_layout.h"
 #include "ui/room_search.h"
@@ -62,14 +63,15 @@ SkinnedDialog::Style MainWindowStyle() {
 
 MainWindow::MainWindow()
     : SkinnedDialog(MainWindowStyle())
-    , m_hotKey(std::make_unique<GlobalHotKey>()) {
+    , m_hotKey(std::make_unique<BossKey>(GlobalHotKey::ForThisSession(u"老板键"_s))) {
     setWindowTitle(ProgramName());
     // The window system gets the state with the window, before the first show. Its place is
     // the screen: the dialog's centring on the first show must not move it, or a window
     // manager may take the move for a normal size and place.
     setWindowState(Qt::WindowMaximized);
     setAttribute(Qt::WA_Moved);
-    connect(m_hotKey.get(), &GlobalHotKey::Activated, this, &MainWindow::OnBossKey);
+    connect(m_hotKey.get(), &BossKey::Activated, this, &MainWindow::OnBossKey);
+    connect(m_hotKey.get(), &BossKey::Lost, this, &MainWindow::OnBossKeyLost);
     m_roomSearch = std::make_unique<RoomSearch>(this);
 }
 
@@ -336,8 +338,12 @@ void MainWindow::FollowMinimize() {
         HideToTray();
 }
 
+// A second start asks for the window too, and brings back what the boss key hid.
 void MainWindow::ShowFromTray() {
-    TrayIcon::ShowFromTray(*this);
+    if (IsBossHidden())
+        ShowBossHidden();
+    else
+        TrayIcon::ShowFromTray(*this);
 }
 
 void MainWindow::ApplyAlwaysOnTop(bool onTop) {
@@ -350,24 +356,37 @@ void MainWindow::ApplyAlwaysOnTop(bool onTop) {
 }
 
 void MainWindow::ReRegisterBossKey(QChar letter) {
-    m_hotKey->Unregister();
-    if (!letter.isNull())
-        m_hotKey->Register(kBossKeyId, letter);
+    m_hotKey->Register(kBossKeyId, letter);
 }
 
-// The boss key can always bring the windows back itself, so it hides them fully even where
-// there is no notification area.
+bool MainWindow::IsBossKeyUnavailable() const {
+    return m_hotKey->IsUnavailable();
+}
+
+// The boss key can bring the windows back itself while it stays registered, so it hides them
+// fully even where there is no notification area. A key the desktop took back leaves the icon.
 void MainWindow::OnBossKey(int id) {
     if (id != kBossKeyId || Settings::Instance().m_useOldKey == 0 || !m_tray)
         return;
     if (m_bossWindows.IsEmpty()) {
         m_bossWindows.HideAll(*this);
-        m_tray->RemoveAfterHiding();
+        if (m_hotKey->IsRegistered())
+            m_tray->RemoveAfterHiding();
     } else {
-        m_tray->Add();
-        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
-        m_bossWindows.ShowAll();
+        ShowBossHidden();
     }
+}
+
+// Windows the key hid keep a way back: the icon.
+void MainWindow::OnBossKeyLost() {
+    if (IsBossHidden() && m_tray)
+        m_tray->Add();
+}
+
+void MainWindow::ShowBossHidden() {
+    m_tray->Add();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    m_bossWindows.ShowAll();
 }
 
 // A minimise goes to the notification area or the task bar when the window state changes

@@ -11,7 +11,7 @@ class SimpleModeHint;
 class ImageButton;
 class FlatLineEdit;
 class RoomSearch;
-class GlobalHotKey;
+class BossKey;
 class TrayIcon;
 
 // The main window: the navigation bar (site sections, room box, search, back, forward,
@@ -52,6 +52,7 @@ public:
 
     void ApplyAlwaysOnTop(bool onTop) override;
     void ReRegisterBossKey(QChar letter) override;
+    bool IsBossKeyUnavailable() const override;
 
 public slots:
     void reject() override;
@@ -80,6 +81,8 @@ private:
     void OpenNavigation(int index);
     void OpenSettings(QWidget* parent);
     void OnBossKey(int id);
+    void OnBossKeyLost();
+    void ShowBossHidden();
     static bool IsEnteredByUser(Qt::FocusReason reason);
     void ReleaseResources();
 
@@ -96,7 +99,7 @@ private:
     bool m_simpleMode = false;
     bool m_hidingToTray = false;
     std::unique_ptr<TrayIcon> m_tray;
-    std::unique_ptr<GlobalHotKey> m_hotKey;
+    std::unique_ptr<BossKey> m_hotKey;
     TabHost* m_tabHost = nullptr;
     std::unique_ptr<SimpleModeHint> m_hint;
     std::unique_ptr<RoomSearch> m_roomSearch;

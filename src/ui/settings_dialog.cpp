@@ -62,6 +62,8 @@ SettingsDialog::SettingsDialog(SettingsTarget* target, QWidget* parent)
     // dialog's coordinates.
     const QRect pages = m_tab->rect().adjusted(10, 40, -10, -10);
     m_basicPage = new BasicSettingsPage(client);
+    if (m_target && m_target->IsBossKeyUnavailable())
+        m_basicPage->NoteBossKeyUnavailable();
     m_loginPage = new LoginSettingsPage(client);
     m_basicPage->setGeometry(pages);
     m_loginPage->setGeometry(pages);

@@ -17,4 +17,6 @@ public:
     // Gives up the boss key (hot key 7002) and takes Alt + letter in its place; a null letter
     // takes nothing.
     virtual void ReRegisterBossKey(QChar letter) = 0;
+    // The desktop offers no way to register a boss key.
+    virtual bool IsBossKeyUnavailable() const = 0;
 };

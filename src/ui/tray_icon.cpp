@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/program_texts.h"
+#include "platform/session_bus.h"
 
 #include <QAction>
 #include <QCursor>
@@ -20,7 +21,9 @@ const QString kCompanyName = u"星幕科技"_s;
 TrayIcon::TrayIcon(const QIcon& icon, QObject* parent)
     : QObject(parent)
     , m_icon(icon)
-    , m_menu(std::make_unique<QMenu>()) {
+    , m_menu(std::make_unique<QMenu>())
+    , m_notificationArea(Platform::SessionBusIfAny())
+    , m_notifications(Platform::SessionBusIfAny(), ProgramName()) {
     m_icon.setToolTip(kCompanyName);
     AddCommand(kMinimize, u"最小化"_s);
     AddCommand(kMaximize, u"最大化"_s);
@@ -31,6 +34,8 @@ TrayIcon::TrayIcon(const QIcon& icon, QObject* parent)
     m_menu->addSeparator();
     AddCommand(kQuit, u"退出"_s);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::HandleActivation);
+    connect(&m_notificationArea, &StatusNotifierWatch::Changed, this,
+            &TrayIcon::OnNotificationAreaChanged);
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -54,6 +59,27 @@ bool TrayIcon::IsAdded() const {
     return m_icon.isVisible();
 }
 
+bool TrayIcon::HasNotificationArea() const {
+    switch (m_notificationArea.State()) {
+    case StatusNotifierWatch::Host::Present:
+        return true;
+    case StatusNotifierWatch::Host::Absent:
+        return false;
+    case StatusNotifierWatch::Host::Unknown:
+    case StatusNotifierWatch::Host::NoWatcher:
+        break;
+    }
+    // An X11 desktop may have a notification area of the older kind, which Qt finds itself.
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::OnNotificationAreaChanged() {
+    if (m_balloonWaiting && m_notificationArea.State() != StatusNotifierWatch::Host::Unknown) {
+        m_balloonWaiting = false;
+        ShowBalloon();
+    }
+}
+
 QString TrayIcon::ToolTip() const {
     return m_icon.toolTip();
 }
@@ -64,14 +90,22 @@ void TrayIcon::ShowStartBalloon() {
 }
 
 void TrayIcon::ShowBalloon() {
-    if (m_icon.isVisible() && !m_balloonText.isEmpty()) {
+    if (!m_icon.isVisible() || m_balloonText.isEmpty())
+        return;
+    if (m_notificationArea.State() == StatusNotifierWatch::Host::Unknown) {
+        m_balloonWaiting = true;
+    } else if (HasNotificationArea()) {
         m_icon.showMessage(m_balloonTitle, m_balloonText, QSystemTrayIcon::Information, kBalloonMs);
+    } else if (m_balloonTitle.isEmpty()) {
+        m_notifications.Notify(m_balloonText, QString(), kBalloonMs);
+    } else {
+        m_notifications.Notify(m_balloonTitle, m_balloonText, kBalloonMs);
     }
 }
 
 void TrayIcon::HideToTray(QWidget& window) {
     window.showMinimized();
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!HasNotificationArea()) {
         WriteLine(u"系统没有通知区域，窗口最小化到任务栏，不隐藏"_s);
         return;
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/desktop_notifications.h"
+#include "platform/status_notifier_watch.h"
+
 #include <QBasicTimer>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -14,8 +17,10 @@ class QWidget;
 // maximise, settings, about, quit). It knows no window of its own: clicks and menu commands
 // come out as signals, and the hiding and showing helpers take the window to act on.
 //
-// Where the system has no notification area a hidden window could not be brought back, so
-// hiding minimises the window to the task bar instead and says so in the log.
+// Where the desktop shows no notification area (none on an X11 desktop, or no StatusNotifier
+// host on the session bus) a hidden window could not be brought back, so hiding minimises the
+// window to the task bar instead and says so in the log, and the balloons go out as desktop
+// notifications.
 class TrayIcon final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TrayIcon)
@@ -40,6 +45,10 @@ public:
     void Add();
     void Remove();
     bool IsAdded() const;
+
+    // Whether the desktop shows the icon. Until the session's StatusNotifier watcher answers,
+    // what Qt found at start.
+    bool HasNotificationArea() const;
 
     QString ToolTip() const;
     QString BalloonTitle() const { return m_balloonTitle; }
@@ -76,10 +85,15 @@ private:
     void AddCommand(Command command, const QString& text);
     void ShowBalloon();
     void SetHidingBalloon();
+    void OnNotificationAreaChanged();
 
     QSystemTrayIcon m_icon;
     std::unique_ptr<QMenu> m_menu;
     QBasicTimer m_menuTimer;
     QString m_balloonTitle;
     QString m_balloonText;
+    StatusNotifierWatch m_notificationArea;
+    DesktopNotifications m_notifications;
+    // A balloon waits while it is not known yet whether the icon shows.
+    bool m_balloonWaiting = false;
 };

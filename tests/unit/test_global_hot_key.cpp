@@ -1,6 +1,6 @@
 #include "test_environment.h"
 
-#include "platform/global_hot_key.h"
+#include "platform/x11_hot_key.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -89,7 +89,7 @@ void TestGlobalHotKey::init() {
 }
 
 void TestGlobalHotKey::PressThenSync(const QString& keys) {
-    GlobalHotKey marker;
+    X11HotKey marker;
     QVERIFY(marker.Register(kMarkerId, u'M'));
     QSignalSpy arrived(&marker, &GlobalHotKey::Activated);
     Press(keys + u" alt+m"_s);
@@ -100,7 +100,7 @@ void TestGlobalHotKey::failsWithoutX11() {
     if (OnX11()) {
         QSKIP("runs where there is no X server");
     }
-    GlobalHotKey hotKey;
+    X11HotKey hotKey;
     QVERIFY(!hotKey.Register(kBossKeyId, u'B'));
     QVERIFY(!hotKey.IsRegistered());
 }
@@ -125,7 +125,7 @@ void TestGlobalHotKey::onlyLettersRegister() {
     QFETCH(QChar, key);
     QFETCH(bool, registers);
 
-    GlobalHotKey hotKey;
+    X11HotKey hotKey;
     QCOMPARE(hotKey.Register(kBossKeyId, key), registers);
     QCOMPARE(hotKey.IsRegistered(), registers);
 }
@@ -151,7 +151,7 @@ void TestGlobalHotKey::firesOnAltAndTheLetter() {
     QFETCH(QString, keys);
     QFETCH(int, presses);
 
-    GlobalHotKey hotKey;
+    X11HotKey hotKey;
     QVERIFY(hotKey.Register(kBossKeyId, u'Z'));
     QSignalSpy activated(&hotKey, &GlobalHotKey::Activated);
     PressThenSync(keys);
@@ -162,7 +162,7 @@ void TestGlobalHotKey::firesOnAltAndTheLetter() {
 }
 
 void TestGlobalHotKey::registeringAgainReplacesTheKey() {
-    GlobalHotKey hotKey;
+    X11HotKey hotKey;
     QVERIFY(hotKey.Register(kBossKeyId, u'Z'));
     QVERIFY(hotKey.Register(kBossKeyId + 1, u'X'));
     QSignalSpy activated(&hotKey, &GlobalHotKey::Activated);
@@ -179,7 +179,7 @@ void TestGlobalHotKey::registeringAgainReplacesTheKey() {
 }
 
 void TestGlobalHotKey::unregisterReleasesTheKey() {
-    GlobalHotKey hotKey;
+    X11HotKey hotKey;
     QVERIFY(hotKey.Register(kBossKeyId, u'Z'));
     QSignalSpy activated(&hotKey, &GlobalHotKey::Activated);
     hotKey.Unregister();
@@ -197,7 +197,7 @@ void TestGlobalHotKey::keyHeldByAnotherProgramFails() {
     const OtherClient other(0x71); // q
     QVERIFY(other.Grabbed());
 
-    GlobalHotKey hotKey;
+    X11HotKey hotKey;
     QVERIFY(!hotKey.Register(kBossKeyId, u'Q'));
     QVERIFY(!hotKey.IsRegistered());
     // Other letters are free.

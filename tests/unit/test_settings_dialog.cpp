@@ -38,9 +38,11 @@ class RecordingTarget final : public SettingsTarget {
 public:
     void ApplyAlwaysOnTop(bool onTop) override { alwaysOnTop.append(onTop); }
     void ReRegisterBossKey(QChar letter) override { bossKeys.append(letter); }
+    bool IsBossKeyUnavailable() const override { return bossKeyUnavailable; }
 
     QList<bool> alwaysOnTop;
     QList<QChar> bossKeys;
+    bool bossKeyUnavailable = false;
 };
 
 QString AutostartEntry() {

@@ -2,7 +2,9 @@
 #include "net/login_state.h"
 #include "skin/msg_box_seam.h"
 #include "skin/skinned_tab_widget.h"
+#include "ui/boss_key.h"
 #include "ui/settings_dialog.h"
+#include "ui/settings_target.h"
 
 #include "test_environment.h"
 
@@ -10,12 +12,34 @@
 #include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 
 #include <memory>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A main window on a desktop that offers no global keys.
+class TargetWithoutBossKey final : public SettingsTarget {
+public:
+    TargetWithoutBossKey() = default;
+    void ApplyAlwaysOnTop(bool) override {}
+    void ReRegisterBossKey(QChar) override {}
+    bool IsBossKeyUnavailable() const override { return true; }
+};
+
+QLabel* LabelWithText(const QWidget& window, const QString& text) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text() == text)
+            return label;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 // The settings dialog on a real display, with the laid-out skin: saves pictures of both pages
 // and of the guest message for a person to look at, and checks what a picture must show.
@@ -29,12 +53,13 @@ private slots:
     void cleanupTestCase();
 
     void basicPage();
+    void basicPageWithoutBossKey();
     void loginPage();
     void guestMessage();
 
 private:
     QImage Save(QWidget& window, const QString& name) const;
-    void Open();
+    void Open(SettingsTarget* target = nullptr);
     SkinnedTabWidget* Tab() const { return m_dlg->findChild<SkinnedTabWidget*>(u"1030"_s); }
 
     QString m_out;
@@ -72,8 +97,8 @@ void TestSettingsShots::cleanupTestCase() {
     QDir::setCurrent(m_previousDir);
 }
 
-void TestSettingsShots::Open() {
-    m_dlg = std::make_unique<SettingsDialog>(nullptr);
+void TestSettingsShots::Open(SettingsTarget* target) {
+    m_dlg = std::make_unique<SettingsDialog>(target);
     m_dlg->move(40, 40);
     m_dlg->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
@@ -102,6 +127,21 @@ void TestSettingsShots::basicPage() {
     QVERIFY(picture.pixelColor(ok->mapTo(m_dlg.get(), ok->rect().center())) !=
             SkinnedDialog::kBackgroundColor);
     QVERIFY(!m_dlg->findChild<QAbstractButton*>(u"1041"_s)->isEnabled());
+}
+
+// The note takes the place of the letter's hint beside the boss-key option, inside the page.
+void TestSettingsShots::basicPageWithoutBossKey() {
+    TargetWithoutBossKey target;
+    Open(&target);
+    Save(*m_dlg, u"basic-without-boss-key"_s);
+
+    const QLabel* note = LabelWithText(*m_dlg, BossKey::UnavailableNote());
+    QVERIFY(note != nullptr);
+    QVERIFY(note->isVisible());
+    QCOMPARE(LabelWithText(*m_dlg, u"(请输入一个字母)"_s), nullptr);
+    const QWidget* letter = m_dlg->findChild<QWidget*>(u"1074"_s);
+    QVERIFY(note->geometry().left() > letter->geometry().right());
+    QVERIFY(note->geometry().right() < note->parentWidget()->width());
 }
 
 void TestSettingsShots::loginPage() {

@@ -1,4 +1,4 @@
-#include "platform/global_hot_key.h"
+#include "platform/x11_hot_key.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -71,8 +71,8 @@ std::vector<xcb_window_t> RootWindows(xcb_connection_t* connection) {
 // Passive grabs of the key on every root window, one per combination of Alt with the lock
 // modifiers (CapsLock and NumLock change the state a press reports), and the filter that
 // turns the grabbed presses into Activated().
-struct GlobalHotKey::Grab final : QAbstractNativeEventFilter {
-    GlobalHotKey* owner = nullptr;
+struct X11HotKey::Grab final : QAbstractNativeEventFilter {
+    X11HotKey* owner = nullptr;
     xcb_connection_t* connection = nullptr;
     int id = 0;
     uint16_t lockBits = 0;
@@ -139,21 +139,22 @@ struct GlobalHotKey::Grab final : QAbstractNativeEventFilter {
     }
 };
 
-GlobalHotKey::GlobalHotKey(QObject* parent)
-    : QObject(parent) {}
+X11HotKey::X11HotKey(QObject* parent)
+    : GlobalHotKey(parent) {}
 
-GlobalHotKey::~GlobalHotKey() {
+X11HotKey::~X11HotKey() {
     Unregister();
 }
 
-bool GlobalHotKey::Register(int id, QChar letter) {
+bool X11HotKey::Register(int id, QChar letter) {
     Unregister();
-    const char16_t upper = letter.toUpper().unicode();
-    if (upper < u'A' || upper > u'Z') {
+    const char16_t upper = CapitalOf(letter);
+    if (upper == 0) {
         return false;
     }
     xcb_connection_t* connection = X11Connection();
     if (connection == nullptr) {
+        emit Unavailable();
         return false;
     }
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection);
@@ -185,7 +186,7 @@ bool GlobalHotKey::Register(int id, QChar letter) {
     return true;
 }
 
-void GlobalHotKey::Unregister() {
+void X11HotKey::Unregister() {
     if (m_grab == nullptr) {
         return;
     }
