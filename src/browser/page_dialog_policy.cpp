@@ -1,0 +1,47 @@
+#include "browser/page_dialog_policy.h"
+
+#include "browser/frame_origins.h"
+#include "browser/page_log.h"
+#include "core/site_address.h"
+
+using namespace Qt::StringLiterals;
+
+PageDialogPolicy::Verdict PageDialogPolicy::Judge(const QUrl& asker, const QUrl& topDocument,
+                                                  bool frameMayShareOrigin) {
+    if (m_stopped)
+        return Verdict::kRefuse;
+    if (!IsOwnTopDocument(asker, topDocument, frameMayShareOrigin)) {
+        LogRefusal(asker);
+        return Verdict::kRefuse;
+    }
+    ++m_inARow;
+    return m_inARow > kDialogsBeforeChoice ? Verdict::kShowWithChoice : Verdict::kShow;
+}
+
+void PageDialogPolicy::Answered(bool stop) {
+    m_stopped = m_stopped || stop;
+}
+
+void PageDialogPolicy::UserActed() {
+    m_inARow = 0;
+}
+
+void PageDialogPolicy::NewDocument() {
+    m_inARow = 0;
+    m_stopped = false;
+    m_refusalsLogged.clear();
+}
+
+bool PageDialogPolicy::IsOwnTopDocument(const QUrl& asker, const QUrl& topDocument,
+                                        bool frameMayShareOrigin) const {
+    return !frameMayShareOrigin && SiteAddress::IsSiteOrigin(topDocument) &&
+           FrameOrigins::OriginOf(asker) == FrameOrigins::OriginOf(topDocument);
+}
+
+void PageDialogPolicy::LogRefusal(const QUrl& asker) {
+    const QString origin = FrameOrigins::OriginOf(asker);
+    if (m_refusalsLogged.contains(origin))
+        return;
+    m_refusalsLogged.insert(origin);
+    PageLog::Write(u"拒绝网页对话框（框架或非本站网页）：%1"_s.arg(asker.toString()));
+}
