@@ -64,6 +64,9 @@ class HostilePageTest(SiteScenario):
         self.assertFalse(self.opened.exists(), "the frame's loop reached the desktop")
         self.assertFalse(self.wait_for_request("/100", 2), "the frame's loop opened rooms")
         self.assertFalse(self.boxes(window), "a box shows after the frame's loop")
+        self.assertTrue([line for line in self.run_lines()[-1]
+                         if line.startswith("拒绝框架导航整个网页：")],
+                        "the frame's moves of the hall were not refused")
 
         # Leaving the hall: the frame, which the user clicked, objects, and is not asked.
         frames_loaded = self.count_requests("/ad.html")
