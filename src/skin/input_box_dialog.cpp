@@ -37,6 +37,14 @@ InputBoxDialog::InputBoxDialog(QWidget* parent)
     setMinimumWidth(360);
 }
 
+void InputBoxDialog::SetQuestion(const QString& question, const QString& defaultText,
+                                 const QString& choice) {
+    m_question->setText(question);
+    m_field->setText(defaultText);
+    m_choice->setText(choice);
+    m_choice->setVisible(!choice.isEmpty());
+}
+
 InputBoxDialog::Reply InputBoxDialog::Ask(const QString& caption, const QString& question,
                                           const QString& defaultText, const QString& choice) {
     const MsgBoxSeam::Shown shown{caption, question, MsgBoxFlags::kOkCancel, choice};
@@ -47,10 +55,7 @@ InputBoxDialog::Reply InputBoxDialog::Ask(const QString& caption, const QString&
     }
     InputBoxDialog box(QApplication::activeWindow());
     box.setWindowTitle(caption);
-    box.m_question->setText(question);
-    box.m_field->setText(defaultText);
-    box.m_choice->setText(choice);
-    box.m_choice->setVisible(!choice.isEmpty());
+    box.SetQuestion(question, defaultText, choice);
     const bool accepted = RunModal(box) == QDialog::Accepted;
     const bool taken = !choice.isEmpty() && box.m_choice->isChecked();
     if (!accepted)

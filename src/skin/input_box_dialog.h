@@ -24,6 +24,9 @@ public:
 
     explicit InputBoxDialog(QWidget* parent = nullptr);
 
+    // What to ask; no check box when choice is empty.
+    void SetQuestion(const QString& question, const QString& defaultText, const QString& choice);
+
     // Asks modally, owned by the active window; tests answer through MsgBoxSeam.
     static Reply Ask(const QString& caption, const QString& question, const QString& defaultText,
                      const QString& choice = {});

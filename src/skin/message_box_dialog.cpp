@@ -242,8 +242,10 @@ void MessageBoxDialog::Layout(bool withIcon, const QList<QPushButton*>& buttons)
     // In window coordinates: the window keeps its top-left corner.
     const QRect textInWindow = text.translated(ClientRect().topLeft());
     const int count = int(buttons.size());
-    const int minimumWidth = std::max(count * Button(kOkId)->width() + kRowMargins[count],
-                                      choiceHeight > 0 ? m_choice->width() + 2 * kTextMargin : 0);
+    const int choiceRight =
+        choiceHeight > 0 ? ClientRect().x() + RightEdge(m_choice->geometry()) + kTextMargin : 0;
+    const int minimumWidth =
+        std::max(count * Button(kOkId)->width() + kRowMargins[count], choiceRight);
     resize(std::max(RightEdge(textInWindow) + kTextMargin, minimumWidth),
            BottomEdge(textInWindow) + choiceHeight + kSpaceBelowText);
     PlaceButtonRow(buttons);
