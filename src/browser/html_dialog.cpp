@@ -43,6 +43,7 @@ HtmlDialog::HtmlDialog(Style style, QWidget* parent)
     setFocusProxy(m_view);
     SetHostFlags(kDefaultHostFlags);
     m_events.SetDocumentRule([this](const QUrl& document) { return IsOwnDocument(document); });
+    m_page->SetOwnDocumentRule([this](const QUrl& document) { return IsOwnDocument(document); });
     m_events.SetInputHandler([this] { m_gesture.NoteDocumentInput(UserGesture::Clock::now()); });
     connect(m_site, &BrowserKeyFilter::UserInput, this, [this] {
         m_gesture.NoteViewInput(UserGesture::Clock::now());

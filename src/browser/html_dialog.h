@@ -112,8 +112,8 @@ protected:
     bool TakeUserGesture();
     // The load the program starts next may use one action as the user's.
     void GrantUserGesture();
-    // Whether a top-level document may reach the element event handlers: by default the
-    // site's own pages.
+    // Whether a top-level document may reach the element event handlers and show its page
+    // dialogs: by default the site's own pages.
     virtual bool IsOwnDocument(const QUrl& document) const;
 
     // True lets the navigation go on.

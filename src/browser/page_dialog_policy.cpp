@@ -2,16 +2,14 @@
 
 #include "browser/frame_origins.h"
 #include "browser/page_log.h"
-#include "core/site_address.h"
 
 using namespace Qt::StringLiterals;
 
-PageDialogPolicy::Verdict PageDialogPolicy::Judge(const QUrl& asker, const QUrl& topDocument,
-                                                  bool frameMayShareOrigin) {
+PageDialogPolicy::Verdict PageDialogPolicy::Judge(const Asking& asking) {
     if (m_stopped)
         return Verdict::kRefuse;
-    if (!IsOwnTopDocument(asker, topDocument, frameMayShareOrigin)) {
-        LogRefusal(asker);
+    if (!IsOwnTopDocument(asking)) {
+        LogRefusal(asking.asker);
         return Verdict::kRefuse;
     }
     ++m_inARow;
@@ -32,10 +30,9 @@ void PageDialogPolicy::NewDocument() {
     m_refusalsLogged.clear();
 }
 
-bool PageDialogPolicy::IsOwnTopDocument(const QUrl& asker, const QUrl& topDocument,
-                                        bool frameMayShareOrigin) const {
-    return !frameMayShareOrigin && SiteAddress::IsSiteOrigin(topDocument) &&
-           FrameOrigins::OriginOf(asker) == FrameOrigins::OriginOf(topDocument);
+bool PageDialogPolicy::IsOwnTopDocument(const Asking& asking) {
+    return asking.ownTopDocument && !asking.frameMayShareOrigin &&
+           FrameOrigins::OriginOf(asking.asker) == FrameOrigins::OriginOf(asking.topDocument);
 }
 
 void PageDialogPolicy::LogRefusal(const QUrl& asker) {

@@ -5,9 +5,9 @@
 #include <QUrl>
 
 // Which of a page's dialogs (alert, confirm, prompt, leaving the page) the user sees: only
-// those of the site's own top-level documents. A frame's or a foreign document's are refused,
-// and logged once per document and origin. A document that raises more than a few dialogs in
-// a row gets, in the box, the choice to stop its dialogs.
+// those of the top-level documents the dialog owns (the site's own). A frame's or a foreign
+// document's are refused, and logged once per document and origin. A document that raises more than
+// a few dialogs in a row gets, in the box, the choice to stop its dialogs.
 class PageDialogPolicy final {
 public:
     static constexpr int kDialogsBeforeChoice = 3;
@@ -19,9 +19,17 @@ public:
         kShowWithChoice,
     };
 
-    // asker: the asking document's origin; topDocument: the page's top-level address;
-    // frameMayShareOrigin: a frame of the page may have the asker's origin.
-    Verdict Judge(const QUrl& asker, const QUrl& topDocument, bool frameMayShareOrigin);
+    struct Asking {
+        // The asking document's origin.
+        QUrl asker;
+        // The page's top-level address, and whether the dialog owns that document.
+        QUrl topDocument;
+        bool ownTopDocument = false;
+        // A frame of the page may have the asker's origin.
+        bool frameMayShareOrigin = false;
+    };
+
+    Verdict Judge(const Asking& asking);
     // The user answered a box with the choice; stop: the user chose to stop the dialogs.
     void Answered(bool stop);
     // The user clicked or typed in the page: the next dialog is the first of a new row.
@@ -29,8 +37,7 @@ public:
     void NewDocument();
 
 private:
-    bool IsOwnTopDocument(const QUrl& asker, const QUrl& topDocument,
-                          bool frameMayShareOrigin) const;
+    static bool IsOwnTopDocument(const Asking& asking);
     void LogRefusal(const QUrl& asker);
 
     int m_inARow = 0;

@@ -82,6 +82,10 @@ void WebPage::SetNavigationFilter(NavigationFilter filter) {
     m_navigationFilter = std::move(filter);
 }
 
+void WebPage::SetOwnDocumentRule(std::function<bool(const QUrl& document)> rule) {
+    m_ownDocument = std::move(rule);
+}
+
 void WebPage::NoteUserInput() {
     m_dialogs.UserActed();
 }
@@ -146,8 +150,10 @@ bool WebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& messag
 }
 
 bool WebPage::MayShowDialog(const QUrl& asker, bool* offerStop) {
+    const QUrl top = url();
+    const bool own = m_ownDocument ? m_ownDocument(top) : SiteAddress::IsSiteOrigin(top);
     const PageDialogPolicy::Verdict verdict =
-        m_dialogs.Judge(asker, url(), m_frames.Contains(asker));
+        m_dialogs.Judge({asker, top, own, m_frames.Contains(asker)});
     *offerStop = verdict == PageDialogPolicy::Verdict::kShowWithChoice;
     return verdict != PageDialogPolicy::Verdict::kRefuse;
 }

@@ -30,6 +30,9 @@ public:
     WebPage(QWebEngineProfile* profile, ElementEventTable& events, QObject* parent);
 
     void SetNavigationFilter(NavigationFilter filter);
+    // Which top-level documents are the dialog's own, whose page dialogs the user sees; by
+    // default the site's.
+    void SetOwnDocumentRule(std::function<bool(const QUrl& document)> rule);
     // The user clicked or typed in the page.
     void NoteUserInput();
 
@@ -56,6 +59,7 @@ private:
 
     ElementEventTable& m_events;
     NavigationFilter m_navigationFilter;
+    std::function<bool(const QUrl& document)> m_ownDocument;
     FrameOrigins m_frames;
     PageDialogPolicy m_dialogs;
 };

@@ -532,36 +532,39 @@ void TestBrowserRules::userGesture() {
 void TestBrowserRules::pageDialogPolicy_data() {
     QTest::addColumn<QString>("asker");
     QTest::addColumn<QString>("top");
+    QTest::addColumn<bool>("ownTop");
     QTest::addColumn<bool>("frameShares");
     QTest::addColumn<bool>("shown");
 
     const QString hall = u"http://localhost:8765/hall"_s;
-    QTest::newRow("site's top document") << u"http://localhost:8765/"_s << hall << false << true;
+    const QString site = u"http://localhost:8765/"_s;
+    QTest::newRow("site's top document") << site << hall << true << false << true;
     QTest::newRow("port written out")
-        << u"http://localhost:8765/"_s << u"http://LOCALHOST:8765/x"_s << false << true;
+        << site << u"http://LOCALHOST:8765/x"_s << true << false << true;
+    QTest::newRow("default port") << u"http://localhost/"_s << u"http://localhost:80/x"_s << true
+                                  << false << true;
     QTest::newRow("second site's frame in the hall")
-        << u"http://127.0.0.1:8765/"_s << hall << false << false;
-    QTest::newRow("foreign frame") << u"http://ads.example/"_s << hall << false << false;
-    QTest::newRow("frame of the hall's own origin")
-        << u"http://localhost:8765/"_s << hall << true << false;
-    QTest::newRow("other port") << u"http://localhost:8766/"_s << hall << false << false;
+        << u"http://127.0.0.1:8765/"_s << hall << true << false << false;
+    QTest::newRow("foreign frame") << u"http://ads.example/"_s << hall << true << false << false;
+    QTest::newRow("frame of the hall's own origin") << site << hall << true << true << false;
+    QTest::newRow("other port") << u"http://localhost:8766/"_s << hall << true << false << false;
     QTest::newRow("foreign top document")
-        << u"http://ads.example/"_s << u"http://ads.example/page"_s << false << false;
+        << u"http://ads.example/"_s << u"http://ads.example/page"_s << false << false << false;
 }
 
 void TestBrowserRules::pageDialogPolicy() {
     QFETCH(QString, asker);
     QFETCH(QString, top);
+    QFETCH(bool, ownTop);
     QFETCH(bool, frameShares);
     QFETCH(bool, shown);
 
     LogCapture capture;
     PageDialogPolicy policy;
     using Verdict = PageDialogPolicy::Verdict;
-    for (int i = 0; i < 2; ++i) {
-        const Verdict verdict = policy.Judge(QUrl(asker), QUrl(top), frameShares);
-        QCOMPARE(verdict, shown ? Verdict::kShow : Verdict::kRefuse);
-    }
+    const PageDialogPolicy::Asking asking{QUrl(asker), QUrl(top), ownTop, frameShares};
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(policy.Judge(asking), shown ? Verdict::kShow : Verdict::kRefuse);
     const QStringList refusals =
         shown ? QStringList()
               : QStringList{u"拒绝网页对话框（框架或非本站网页）："_s + QUrl(asker).toString()};
@@ -569,7 +572,7 @@ void TestBrowserRules::pageDialogPolicy() {
     // A new document logs its first refusal again (beyond the page lines' own repeat filter).
     policy.NewDocument();
     PageLog::Flush();
-    policy.Judge(QUrl(asker), QUrl(top), frameShares);
+    policy.Judge(asking);
     QCOMPARE(capture.Lines().size(), refusals.size() * 2);
 }
 
@@ -578,7 +581,7 @@ void TestBrowserRules::pageDialogsInARow() {
     const QUrl hall(u"http://localhost:8765/"_s);
     PageDialogPolicy policy;
     auto next = [&] {
-        return policy.Judge(hall, hall, false);
+        return policy.Judge({hall, hall, true, false});
     };
     for (int i = 0; i < PageDialogPolicy::kDialogsBeforeChoice; ++i)
         QCOMPARE(next(), Verdict::kShow);
