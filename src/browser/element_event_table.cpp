@@ -300,7 +300,7 @@ bool ElementEventTable::Accepts(const QJsonObject& call) {
         return true;
     if (!m_refusalLogged) {
         m_refusalLogged = true;
-        PageLog::Write(u"忽略网页点击（非用户操作或非本站网页）：%1"_s.arg(document));
+        PageLog::Write(u"忽略网页点击（非用户操作或非本站网页）："_s, document);
     }
     return false;
 }

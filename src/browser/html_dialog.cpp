@@ -134,7 +134,7 @@ bool HtmlDialog::OpenExternal(const QString& address, bool userGesture) {
         return false;
     }
     if (!ExternalOpenBudget().Take(ReloadBudget::Clock::now())) {
-        PageLog::Write(u"拒绝打开地址（过于频繁）：%1"_s.arg(address));
+        PageLog::Write(u"拒绝打开地址（过于频繁）："_s, address);
         return false;
     }
     return QDesktopServices::openUrl(url);
@@ -217,7 +217,7 @@ bool HtmlDialog::IsFrameStarted(QWebEnginePage::NavigationType type, bool isMain
 bool HtmlDialog::FilterNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
                                   bool isMainFrame) {
     if (IsFrameStarted(type, isMainFrame)) {
-        PageLog::Write(u"拒绝框架导航整个网页：%1"_s.arg(url.toString()));
+        PageLog::Write(u"拒绝框架导航整个网页："_s, url.toString());
         return false;
     }
     return OnBeforeNavigate2({url.toString(), isMainFrame, type});

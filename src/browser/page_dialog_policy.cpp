@@ -40,5 +40,5 @@ void PageDialogPolicy::LogRefusal(const QUrl& asker) {
     if (m_refusalsLogged.contains(origin))
         return;
     m_refusalsLogged.insert(origin);
-    PageLog::Write(u"拒绝网页对话框（框架或非本站网页）：%1"_s.arg(asker.toString()));
+    PageLog::Write(u"拒绝网页对话框（框架或非本站网页）："_s, asker.toString());
 }

@@ -20,8 +20,8 @@ bool& FlushPending() {
 
 } // namespace
 
-void PageLog::Write(const QString& text) {
-    const QStringList lines = Lines().Note(text, RepeatedLines::Clock::now());
+void PageLog::Write(const QString& kind, const QString& detail) {
+    const QStringList lines = Lines().Note(kind, kind + detail, RepeatedLines::Clock::now());
     for (const QString& line : lines)
         WriteLine(line);
     if (!FlushPending() && Lines().HasUnwrittenRepeats() && QCoreApplication::instance()) {

@@ -97,7 +97,7 @@ bool WebPage::IsLoadableScheme(const QString& scheme) {
 }
 
 void WebPage::LogRefusedAddress(const QString& address) {
-    PageLog::Write(u"拒绝打开地址：%1"_s.arg(address));
+    PageLog::Write(u"拒绝打开地址："_s, address);
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {

@@ -5,17 +5,17 @@ using namespace Qt::StringLiterals;
 RepeatedLines::RepeatedLines(Clock::duration window)
     : m_window(window) {}
 
-QStringList RepeatedLines::Note(const QString& text, Clock::time_point now) {
-    auto seen = m_seen.find(text);
+QStringList RepeatedLines::Note(const QString& kind, const QString& line, Clock::time_point now) {
+    auto seen = m_seen.find(kind);
     if (seen != m_seen.end() && now - seen->since < m_window) {
         ++seen->repeats;
         return {};
     }
     QStringList lines;
     if (seen != m_seen.end() && seen->repeats > 0)
-        lines.append(CountLine(text, seen->repeats));
-    lines.append(text);
-    m_seen.insert(text, {now, 0});
+        lines.append(CountLine(kind, seen->repeats));
+    lines.append(line);
+    m_seen.insert(kind, {now, 0});
     return lines;
 }
 
@@ -37,6 +37,6 @@ bool RepeatedLines::HasUnwrittenRepeats() const {
     return false;
 }
 
-QString RepeatedLines::CountLine(const QString& text, int repeats) {
-    return u"%1（又出现 %2 次）"_s.arg(text).arg(repeats);
+QString RepeatedLines::CountLine(const QString& kind, int repeats) {
+    return u"%1……（又出现 %2 次）"_s.arg(kind).arg(repeats);
 }

@@ -272,7 +272,7 @@ bool TabPage::OnNewWindow(const QString& address, bool userInitiated) {
     if (decision.action != NavigationDecision::Action::kOpenRequest)
         return true;
     if (!userInitiated)
-        PageLog::Write(u"拒绝未经用户操作的新窗口：%1"_s.arg(address));
+        PageLog::Write(u"拒绝未经用户操作的新窗口："_s, address);
     else
         PostOpenRequest(address, QWebEnginePage::NavigationTypeLinkClicked, decision.classCode);
     return false;
@@ -308,7 +308,7 @@ void TabPage::HandOver(const QString& address, int flags, int classCode) {
     if (TakeUserGesture())
         PostOpenRequest(address, flags, classCode);
     else
-        PageLog::Write(u"拒绝未经用户操作的转交：%1"_s.arg(address));
+        PageLog::Write(u"拒绝未经用户操作的转交："_s, address);
 }
 
 void TabPage::PostOpenRequest(const QString& address, int flags, int classCode) {

@@ -177,6 +177,7 @@ private slots:
     void onlyWebAddressesGoOutside_data();
     void onlyWebAddressesGoOutside();
     void externalOpensAreFewAMinute();
+    void refusalsInALoopAreCounted();
     void otherSchemesNeverLeave_data();
     void otherSchemesNeverLeave();
 
@@ -832,6 +833,7 @@ void TestHtmlDialog::leavingAsksOnlyForTheTopDocument() {
         }));
     }
     MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+    LogCapture capture;
     LoadWatch watch(dialog->Page());
     dialog->Page()->triggerAction(QWebEnginePage::Reload);
     QVERIFY(watch.WaitFor(QUrl(Address(path))));
@@ -840,6 +842,10 @@ void TestHtmlDialog::leavingAsksOnlyForTheTopDocument() {
     if (asked) {
         QCOMPARE(shown.first().text, u"您确定要离开此网页吗？您所做的更改可能不会保存。"_s);
         QCOMPARE(shown.first().caption, u"星幕秀场"_s);
+    } else {
+        // The engine asked for the frame, and the page refused it.
+        QVERIFY(capture.Lines().contains(
+            u"拒绝网页对话框（框架或非本站网页）：http://localhost:%1/"_s.arg(m_server.Port())));
     }
 }
 
@@ -970,6 +976,25 @@ void TestHtmlDialog::externalOpensAreFewAMinute() {
     QCOMPARE(m_systemBrowser.opened.size(), HtmlDialog::kExternalOpensPerMinute);
     // Logged once, however often it is refused.
     QCOMPARE(capture.Lines(), QStringList{u"拒绝打开地址（过于频繁）："_s + address});
+}
+
+// A page that keeps trying another scheme leaves one line and a count in the log.
+void TestHtmlDialog::refusalsInALoopAreCounted() {
+    const auto dialog = LoadDialog(u"plain"_s);
+    QVERIFY(dialog);
+    LogCapture capture;
+    WebFixture::Evaluate(dialog->Page(),
+                         u"let left = 20; const timer = setInterval(function () {"
+                         " if (--left < 0) { clearInterval(timer); window.done = true; return; }"
+                         " location.href = 'foo://loop/' + left; }, 20)"_s);
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return WebFixture::Evaluate(dialog->Page(), u"window.done === true"_s).toBool(); }));
+    QVERIFY(WebFixture::WaitUntil([&] { return capture.Lines().size() == 1; }));
+    QVERIFY(capture.Lines().first().startsWith(u"拒绝打开地址：foo://loop/"_s));
+    PageLog::Flush();
+    const QStringList lines = capture.Lines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().startsWith(u"拒绝打开地址：……（又出现 "_s), qPrintable(lines.last()));
 }
 
 void TestHtmlDialog::otherSchemesNeverLeave_data() {
