@@ -74,8 +74,9 @@ WebPage::WebPage(QWebEngineProfile* profile, ElementEventTable& events, QObject*
     engine->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
     connect(this, &QWebEnginePage::certificateError, this, &WebPage::RefuseCertificate);
     connect(this, &QWebEnginePage::loadingChanged, this, &WebPage::LoadingChanged);
-    WebPermissions::Watch(
-        this, [this](const WebPermissions::Request& request) { AnswerPermission(request); });
+    WebPermissions::Watch(this, [this](const WebPermissions::Request& request) {
+        AnswerPermission(request);
+    });
 }
 
 void WebPage::SetNavigationFilter(NavigationFilter filter) {
@@ -197,8 +198,8 @@ void WebPage::AnswerPermission(const WebPermissions::Request& request) {
     if (answer == Answers().constEnd()) {
         const QString question =
             u"网页 %1 请求使用您的%2，是否允许？"_s.arg(request.origin.toString(), name);
-        answer = Answers().insert(key, BrowserKeyFilter::ShowMessage(question, kPermissionType) ==
-                                           MsgBoxResult::kYes);
+        answer = Answers().insert(
+            key, BrowserKeyFilter::ShowMessage(question, kPermissionType) == MsgBoxResult::kYes);
     }
     request.answer(*answer);
 }

@@ -26,16 +26,16 @@ WebPermissions::Kind KindOf(QWebEnginePage::Feature feature) {
 } // namespace
 
 void WebPermissions::Watch(QWebEnginePage* page, Handler handler) {
-    QObject::connect(
-        page, &QWebEnginePage::featurePermissionRequested, page,
-        [page, handler = std::move(handler)](const QUrl& origin, QWebEnginePage::Feature feature) {
-            handler({origin, KindOf(feature), [page, origin, feature](bool granted) {
-                         page->setFeaturePermission(origin, feature,
-                                                    granted
-                                                        ? QWebEnginePage::PermissionGrantedByUser
-                                                        : QWebEnginePage::PermissionDeniedByUser);
-                     }});
-        });
+    QObject::connect(page, &QWebEnginePage::featurePermissionRequested, page,
+                     [page, handler = std::move(handler)](const QUrl& origin,
+                                                          QWebEnginePage::Feature feature) {
+                         handler({origin, KindOf(feature), [page, origin, feature](bool granted) {
+                                      page->setFeaturePermission(
+                                          origin, feature,
+                                          granted ? QWebEnginePage::PermissionGrantedByUser
+                                                  : QWebEnginePage::PermissionDeniedByUser);
+                                  }});
+                     });
 }
 
 void WebPermissions::KeepNoAnswers(QWebEngineProfile*) {
