@@ -1,17 +1,18 @@
 #include "browser/browser_key_filter.h"
 
 #include "core/program_texts.h"
+#include "skin/input_box_dialog.h"
 #include "skin/msg_box.h"
 
-#include <QApplication>
 #include <QChildEvent>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QWebEngineView>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const QString kStopDialogsChoice = u"禁止此网页再显示对话框"_s;
 
 bool IsAltKey(int key) {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_F4;
@@ -59,17 +60,21 @@ void BrowserKeyFilter::SetHandOffKeys(const QList<QKeyCombination>& keys) {
     m_handOffKeys = keys;
 }
 
-int BrowserKeyFilter::ShowMessage(const QString& text, unsigned type) {
-    return MsgBox(ProgramName(), text, type);
+int BrowserKeyFilter::ShowMessage(const QString& text, unsigned type, bool* stopChosen) {
+    if (!stopChosen)
+        return MsgBox(ProgramName(), text, type);
+    return MsgBoxWithChoice(ProgramName(), text, type, kStopDialogsChoice, stopChosen);
 }
 
-bool BrowserKeyFilter::AskText(const QString& text, const QString& defaultValue, QString* answer) {
-    bool accepted = false;
-    const QString typed = QInputDialog::getText(QApplication::activeWindow(), ProgramName(), text,
-                                                QLineEdit::Normal, defaultValue, &accepted);
-    if (accepted)
-        *answer = typed;
-    return accepted;
+bool BrowserKeyFilter::AskText(const QString& text, const QString& defaultValue, QString* answer,
+                               bool* stopChosen) {
+    const InputBoxDialog::Reply reply = InputBoxDialog::Ask(
+        ProgramName(), text, defaultValue, stopChosen ? kStopDialogsChoice : QString());
+    if (stopChosen)
+        *stopChosen = reply.choiceTaken;
+    if (reply.text)
+        *answer = *reply.text;
+    return reply.text.has_value();
 }
 
 void BrowserKeyFilter::Watch(QObject* object) {
@@ -81,14 +86,10 @@ bool BrowserKeyFilter::IsHandOffKey(const QKeyEvent& event) const {
     return m_handOffKeys.contains(event.keyCombination());
 }
 
-bool BrowserKeyFilter::HadRecentInput() const {
-    return m_sinceInput.isValid() && m_sinceInput.elapsed() < kGestureSpan.count();
-}
-
 bool BrowserKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-        m_sinceInput.start();
+        emit UserInput();
         return false;
     case QEvent::ChildAdded:
         // The view puts the renderer's widget in as a child whenever a renderer starts.
@@ -112,7 +113,7 @@ bool BrowserKeyFilter::eventFilter(QObject* watched, QEvent* event) {
         if (IsSwallowedKey(key->key(), key->modifiers()))
             return true;
         if (event->type() == QEvent::KeyPress)
-            m_sinceInput.start();
+            emit UserInput();
         return false;
     }
     default:

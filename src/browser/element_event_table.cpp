@@ -1,7 +1,7 @@
 #include "browser/element_event_table.h"
 
+#include "browser/page_log.h"
 #include "browser/script_literal.h"
-#include "core/log.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -178,6 +178,21 @@ const QString kScriptTemplate = uR"js((function () {
 })();
 )js"_s;
 
+// %TOKEN% and %PREFIX% as above. A real mouse button or key pressed in the top-level document
+// is told to the host before the page acts on it.
+const QString kInputTemplate = uR"js((function () {
+    'use strict';
+    const token = %TOKEN%;
+    const prefix = %PREFIX%;
+    function tell(event) {
+        if (event.isTrusted && window.top === window)
+            window.prompt(prefix + JSON.stringify({ token: token, input: true }), '');
+    }
+    window.addEventListener('mousedown', tell, true);
+    window.addEventListener('keydown', tell, true);
+})();
+)js"_s;
+
 QString KindName(ElementEventTable::Binding binding) {
     switch (binding) {
     case ElementEventTable::Binding::kId:
@@ -253,6 +268,13 @@ QString ElementEventTable::Script() const {
     return script;
 }
 
+QString ElementEventTable::InputScript() const {
+    QString script = kInputTemplate;
+    script.replace(u"%TOKEN%"_s, ScriptLiteral(m_token));
+    script.replace(u"%PREFIX%"_s, ScriptLiteral(kPrefix));
+    return script;
+}
+
 QString ElementEventTable::HandlerWatchScript() {
     QString script = kHandlerWatchTemplate;
     script.replace(u"%QUERY%"_s, ScriptLiteral(kHandlerQuery));
@@ -261,6 +283,10 @@ QString ElementEventTable::HandlerWatchScript() {
 
 void ElementEventTable::SetDocumentRule(DocumentRule rule) {
     m_documentRule = std::move(rule);
+}
+
+void ElementEventTable::SetInputHandler(InputHandler handler) {
+    m_inputHandler = std::move(handler);
 }
 
 void ElementEventTable::NewDocument() {
@@ -274,7 +300,7 @@ bool ElementEventTable::Accepts(const QJsonObject& call) {
         return true;
     if (!m_refusalLogged) {
         m_refusalLogged = true;
-        WriteLine(u"忽略网页点击（非用户操作或非本站网页）：%1"_s.arg(document));
+        PageLog::Write(u"忽略网页点击（非用户操作或非本站网页）："_s, document);
     }
     return false;
 }
@@ -291,6 +317,11 @@ std::optional<QString> ElementEventTable::Dispatch(const QString& promptText) {
     const QJsonObject call = document.object();
     if (!SameToken(call.value(u"token"_s).toString(), m_token))
         return std::nullopt;
+    if (call.value(u"input"_s).toBool()) {
+        if (m_inputHandler)
+            m_inputHandler();
+        return kIgnoredAnswer;
+    }
     if (!Accepts(call))
         return kIgnoredAnswer;
     const QString documentAddress = call.value(u"document"_s).toString();

@@ -33,6 +33,8 @@ public:
     using Handler = std::function<int(ElementClick& click)>;
     // Whether a top-level document may reach the handlers.
     using DocumentRule = std::function<bool(const QUrl& document)>;
+    // The top-level document saw the user's click or key.
+    using InputHandler = std::function<void()>;
 
     ElementEventTable();
 
@@ -41,11 +43,15 @@ public:
                    const QStringList& fieldIds = {});
     bool IsEmpty() const { return m_entries.isEmpty(); }
     void SetDocumentRule(DocumentRule rule);
+    void SetInputHandler(InputHandler handler);
     // A new top-level document began: its first refused call is logged again.
     void NewDocument();
 
     // The listener for the page's isolated world, carrying this table's bindings and token.
     QString Script() const;
+    // The listener for the isolated world that tells the host of the user's clicks and keys in
+    // the top-level document, with this table's token.
+    QString InputScript() const;
     // The helper for the page's own world that lets the listener see the page's click
     // handlers.
     static QString HandlerWatchScript();
@@ -71,5 +77,6 @@ private:
     QString m_token;
     QList<Entry> m_entries;
     DocumentRule m_documentRule;
+    InputHandler m_inputHandler;
     bool m_refusalLogged = false;
 };

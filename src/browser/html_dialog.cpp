@@ -4,9 +4,9 @@
 #include "browser/browser_profile.h"
 #include "browser/flash_cache_purge.h"
 #include "browser/load_error_status.h"
+#include "browser/page_log.h"
 #include "browser/script_literal.h"
 #include "browser/web_page.h"
-#include "core/log.h"
 #include "core/site_address.h"
 
 #include <QDesktopServices>
@@ -43,6 +43,12 @@ HtmlDialog::HtmlDialog(Style style, QWidget* parent)
     setFocusProxy(m_view);
     SetHostFlags(kDefaultHostFlags);
     m_events.SetDocumentRule([this](const QUrl& document) { return IsOwnDocument(document); });
+    m_page->SetOwnDocumentRule([this](const QUrl& document) { return IsOwnDocument(document); });
+    m_events.SetInputHandler([this] { m_gesture.NoteDocumentInput(UserGesture::Clock::now()); });
+    connect(m_site, &BrowserKeyFilter::UserInput, this, [this] {
+        m_gesture.NoteViewInput(UserGesture::Clock::now());
+        m_page->NoteUserInput();
+    });
 
     m_page->SetNavigationFilter(
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
@@ -76,20 +82,26 @@ void HtmlDialog::SetCurrentUrl(const QString& address) {
 
 void HtmlDialog::Navigate(const QString& address) {
     EnsureScripts();
+    m_gesture.NoteProgramLoad(UserGesture::Clock::now());
     m_page->load(QUrl(address));
+}
+
+ReloadBudget& HtmlDialog::ExternalOpenBudget() {
+    static ReloadBudget s_budget(kExternalOpensPerMinute, std::chrono::minutes(1));
+    return s_budget;
 }
 
 bool HtmlDialog::ExecScript(const QString& code, const QString& language) {
     if (m_page->url().isEmpty())
         return false;
     if (language.compare(u"javascript"_s, Qt::CaseInsensitive) != 0) {
-        WriteLine(u"错误：执行javascript失败！"_s);
+        PageLog::Write(u"错误：执行javascript失败！"_s);
         return true;
     }
     m_page->runJavaScript(kExecWrapper.arg(ScriptLiteral(code)), QWebEngineScript::MainWorld,
                           [](const QVariant& ran) {
                               if (!ran.toBool())
-                                  WriteLine(u"错误：执行javascript失败！"_s);
+                                  PageLog::Write(u"错误：执行javascript失败！"_s);
                           });
     return true;
 }
@@ -121,11 +133,19 @@ bool HtmlDialog::OpenExternal(const QString& address, bool userGesture) {
         WebPage::LogRefusedAddress(address);
         return false;
     }
+    if (!ExternalOpenBudget().Take(ReloadBudget::Clock::now())) {
+        PageLog::Write(u"拒绝打开地址（过于频繁）："_s, address);
+        return false;
+    }
     return QDesktopServices::openUrl(url);
 }
 
-bool HtmlDialog::HasUserGesture() const {
-    return m_site->HadRecentInput();
+bool HtmlDialog::TakeUserGesture() {
+    return m_gesture.Take(UserGesture::Clock::now());
+}
+
+void HtmlDialog::GrantUserGesture() {
+    m_gesture.Grant(UserGesture::Clock::now());
 }
 
 bool HtmlDialog::IsOwnDocument(const QUrl& document) const {
@@ -158,28 +178,48 @@ void HtmlDialog::OnCommandStateChange(int, bool) {}
 void HtmlDialog::OnRenderProcessGone() {}
 
 void HtmlDialog::EnsureScripts() {
-    if (m_scriptsReady || m_events.IsEmpty())
+    if (m_scriptsReady)
         return;
     m_scriptsReady = true;
-    QWebEngineScript listener;
-    listener.setName(u"element-events"_s);
-    listener.setWorldId(QWebEngineScript::ApplicationWorld);
-    listener.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    listener.setRunsOnSubFrames(false);
-    listener.setSourceCode(m_events.Script());
-    m_page->scripts().insert(listener);
-
-    QWebEngineScript handlerWatch;
-    handlerWatch.setName(u"click-handler-watch"_s);
-    handlerWatch.setWorldId(QWebEngineScript::MainWorld);
-    handlerWatch.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    handlerWatch.setRunsOnSubFrames(false);
-    handlerWatch.setSourceCode(ElementEventTable::HandlerWatchScript());
-    m_page->scripts().insert(handlerWatch);
+    InsertScript(u"user-input"_s, QWebEngineScript::ApplicationWorld, m_events.InputScript());
+    if (m_events.IsEmpty())
+        return;
+    InsertScript(u"element-events"_s, QWebEngineScript::ApplicationWorld, m_events.Script());
+    InsertScript(u"click-handler-watch"_s, QWebEngineScript::MainWorld,
+                 ElementEventTable::HandlerWatchScript());
 }
 
+void HtmlDialog::InsertScript(const QString& name, QWebEngineScript::ScriptWorldId world,
+                              const QString& source) {
+    QWebEngineScript script;
+    script.setName(name);
+    script.setWorldId(world);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(source);
+    m_page->scripts().insert(script);
+}
+
+// The program's own loads, reloads and history steps are nobody's frame's doing.
+bool HtmlDialog::IsFrameStarted(QWebEnginePage::NavigationType type, bool isMainFrame) const {
+    switch (type) {
+    case QWebEnginePage::NavigationTypeTyped:
+    case QWebEnginePage::NavigationTypeReload:
+    case QWebEnginePage::NavigationTypeBackForward:
+        return false;
+    default:
+        return isMainFrame && m_gesture.LastInputInFrame();
+    }
+}
+
+// While the user's latest input went into a frame, a navigation of the top-level document may
+// be that frame's: a frame never moves the page it sits in.
 bool HtmlDialog::FilterNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
                                   bool isMainFrame) {
+    if (IsFrameStarted(type, isMainFrame)) {
+        PageLog::Write(u"拒绝框架导航整个网页："_s, url.toString());
+        return false;
+    }
     return OnBeforeNavigate2({url.toString(), isMainFrame, type});
 }
 
@@ -194,11 +234,13 @@ void HtmlDialog::LoadingChanged(const QWebEngineLoadingInfo& info) {
         return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_loading = false;
+        m_gesture.DocumentLoaded();
         OnNavigateComplete(info.url().toString());
         OnDocumentComplete(info.url().toString());
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_loading = false;
+        m_gesture.DocumentLoaded();
         LoadFailed(info);
         break;
     }
@@ -226,10 +268,13 @@ void HtmlDialog::UrlChanged(const QUrl& url) {
     ReportCommandState();
 }
 
+// One new window per action of the user in the top-level document: a frame's own activation
+// and a page that opens windows in a loop get none.
 void HtmlDialog::NewWindowRequested(QWebEngineNewWindowRequest& request) {
     const QString address = request.requestedUrl().toString();
-    if (OnNewWindow(address, request.isUserInitiated()))
-        OpenExternal(address, request.isUserInitiated());
+    const bool userGesture = request.isUserInitiated() && TakeUserGesture();
+    if (OnNewWindow(address, userGesture))
+        OpenExternal(address, userGesture);
 }
 
 void HtmlDialog::RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "browser/element_event_table.h"
+#include "browser/reload_budget.h"
+#include "browser/user_gesture.h"
 #include "skin/skinned_dialog.h"
 
 #include <QKeyCombination>
@@ -9,6 +11,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <functional>
 #include <optional>
@@ -68,6 +71,10 @@ public:
     // Starts loading address in the top-level document.
     void Navigate(const QString& address);
 
+    // External opens allowed to the whole program, a few a minute.
+    static constexpr int kExternalOpensPerMinute = 3;
+    static ReloadBudget& ExternalOpenBudget();
+
     // Runs code in the page's own script world, as the page's window would run it; language
     // "javascript" only. False when there is no document. A script that cannot be run is
     // logged.
@@ -96,14 +103,17 @@ protected:
     // Creates the page's scripts and starts loading the current address.
     void OnInitDialog() override;
 
-    // Opens an address in the user's default browser: only an http or https address, and
-    // only when the user asked for it (userGesture). Anything else is refused and logged.
-    // False when nothing was opened.
+    // Opens an address in the user's default browser: only an http or https address, only
+    // when the user asked for it (userGesture), and a few a minute in the whole program.
+    // Anything else is refused and logged. False when nothing was opened.
     static bool OpenExternal(const QString& address, bool userGesture);
-    // The user clicked or typed in the page a moment ago.
-    bool HasUserGesture() const;
-    // Whether a top-level document may reach the element event handlers: by default the
-    // site's own pages.
+    // Uses up the user's latest click or key in the top-level document, if it is recent and
+    // nothing used it yet.
+    bool TakeUserGesture();
+    // The load the program starts next may use one action as the user's.
+    void GrantUserGesture();
+    // Whether a top-level document may reach the element event handlers and show its page
+    // dialogs: by default the site's own pages.
     virtual bool IsOwnDocument(const QUrl& document) const;
 
     // True lets the navigation go on.
@@ -125,6 +135,10 @@ protected:
 
 private:
     void EnsureScripts();
+    void InsertScript(const QString& name, QWebEngineScript::ScriptWorldId world,
+                      const QString& source);
+    // A navigation of the top-level document that a frame may have started.
+    bool IsFrameStarted(QWebEnginePage::NavigationType type, bool isMainFrame) const;
     bool FilterNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
     void LoadingChanged(const QWebEngineLoadingInfo& info);
     void LoadFailed(const QWebEngineLoadingInfo& info);
@@ -137,6 +151,7 @@ private:
     QWebEngineView* m_view;
     WebPage* m_page;
     BrowserKeyFilter* m_site;
+    UserGesture m_gesture;
     unsigned m_hostFlags = kDefaultHostFlags;
     QString m_currentUrl;
     bool m_scriptsReady = false;

@@ -25,11 +25,13 @@ inline constexpr QEvent::Type kBackForward = QEvent::Type(0xEFA);
 
 // An address that a page, the room search or a navigation button asks the tab host to open.
 // The engine does not expose a navigation's body or extra headers, so a request carries the
-// address, the navigation's flags and its target frame.
+// address, the navigation's flags and its target frame, and whether it used an action of the
+// user, which the receiving page may then use once (to follow the site's redirect outside).
 struct NavigationRequest {
     QString address;
     int flags = 0;
     QString targetFrame;
+    bool userGesture = false;
     // 0 when made; the tab host sets it for a request it keeps.
     int retained = 0;
 };

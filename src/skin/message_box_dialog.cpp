@@ -5,6 +5,7 @@
 #include "skin/plain_label.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -45,6 +46,7 @@ constexpr int kFewLinesDrop = 8;
 constexpr int kSpaceBelowText = 60;
 constexpr int kRowBottomMargin = 10;
 constexpr int kButtonGap = 5;
+constexpr int kChoiceGap = 8;
 
 int RightEdge(const QRect& rect) {
     return rect.x() + rect.width();
@@ -74,7 +76,8 @@ qsizetype LongestLine(const QString& text) {
 MessageBoxDialog::MessageBoxDialog(QWidget* parent)
     : SkinnedDialog(Caption, parent)
     , m_textLabel(new PlainLabel(Client()))
-    , m_iconLabel(new PlainLabel(Client())) {
+    , m_iconLabel(new PlainLabel(Client()))
+    , m_choice(new QCheckBox(Client())) {
     SetClientSize(DialogUnits::Size(316, 180));
     setWindowTitle(u"秀场消息"_s);
     m_iconLabel->setObjectName(u"1060"_s);
@@ -82,6 +85,8 @@ MessageBoxDialog::MessageBoxDialog(QWidget* parent)
     m_textLabel->setObjectName(u"1068"_s);
     m_textLabel->setText(u"Static"_s);
     m_textLabel->setGeometry(DialogUnits::Rect(40, 12, 260, 40));
+    m_choice->setObjectName(u"choice"_s);
+    m_choice->hide();
 
     AddButton("1061", u"终止"_s, MsgBoxResult::kAbort, DialogUnits::Rect(8, 140, 50, 14));
     AddButton("1062", u"重试(&R)"_s, MsgBoxResult::kRetry, DialogUnits::Rect(62, 140, 50, 14));
@@ -112,6 +117,14 @@ void MessageBoxDialog::SetMessage(const QString& caption, const QString& text, u
     m_caption = caption;
     m_text = text;
     m_flags = flags;
+}
+
+void MessageBoxDialog::SetChoice(const QString& text) {
+    m_choice->setText(text);
+}
+
+bool MessageBoxDialog::IsChoiceTaken() const {
+    return !m_choice->text().isEmpty() && m_choice->isChecked();
 }
 
 void MessageBoxDialog::reject() {
@@ -150,6 +163,7 @@ void MessageBoxDialog::ApplyButtonSet(const QList<QPushButton*>& buttons) {
     const QList<QPushButton*> all = Client()->findChildren<QPushButton*>();
     for (QPushButton* button : all)
         button->setVisible(buttons.contains(button));
+    m_choice->setVisible(!m_choice->text().isEmpty());
     const ButtonSetRule& rule = kButtonSets[set];
     if (rule.focus != 0)
         Button(rule.focus)->setFocus();
@@ -218,12 +232,22 @@ void MessageBoxDialog::Layout(bool withIcon, const QList<QPushButton*>& buttons)
     if (buttons.isEmpty())
         return;
 
+    // The check box goes under the text; the buttons move down by its height.
+    int choiceHeight = 0;
+    if (!m_choice->text().isEmpty()) {
+        m_choice->adjustSize();
+        m_choice->move(text.x(), BottomEdge(text) + kChoiceGap);
+        choiceHeight = m_choice->height() + kChoiceGap;
+    }
     // In window coordinates: the window keeps its top-left corner.
     const QRect textInWindow = text.translated(ClientRect().topLeft());
     const int count = int(buttons.size());
-    const int minimumWidth = count * Button(kOkId)->width() + kRowMargins[count];
+    const int choiceRight =
+        choiceHeight > 0 ? ClientRect().x() + RightEdge(m_choice->geometry()) + kTextMargin : 0;
+    const int minimumWidth =
+        std::max(count * Button(kOkId)->width() + kRowMargins[count], choiceRight);
     resize(std::max(RightEdge(textInWindow) + kTextMargin, minimumWidth),
-           BottomEdge(textInWindow) + kSpaceBelowText);
+           BottomEdge(textInWindow) + choiceHeight + kSpaceBelowText);
     PlaceButtonRow(buttons);
 }
 

@@ -15,10 +15,14 @@ namespace {
 
 // On the user-interface thread the box is modal and owned by the active window, which takes
 // its title when the caption is empty.
-int ShowModalBox(const QString& caption, const QString& text, unsigned flags) {
+int ShowModalBox(const QString& caption, const QString& text, unsigned flags,
+                 const QString& choice = {}, bool* choiceTaken = nullptr) {
     MessageBoxDialog box(QApplication::activeWindow());
     box.SetMessage(caption, text, flags);
+    box.SetChoice(choice);
     RunModal(box);
+    if (choiceTaken)
+        *choiceTaken = box.IsChoiceTaken();
     return box.Answer();
 }
 
@@ -53,8 +57,8 @@ int ShowOwnerlessBox(const QString& caption, const QString& text, unsigned flags
 // worker blocks until the user answers, so the user-interface thread must never wait for a
 // worker that may show a message box, or both wait for ever.
 int MsgBox(const QString& caption, const QString& text, unsigned flags) {
-    if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags}))
-        return *answer;
+    if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags, {}}))
+        return answer->result;
 
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) {
@@ -71,10 +75,19 @@ int MsgBox(const QString& caption, const QString& text, unsigned flags) {
     return answer;
 }
 
+int MsgBoxWithChoice(const QString& caption, const QString& text, unsigned flags,
+                     const QString& choice, bool* choiceTaken) {
+    if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags, choice})) {
+        *choiceTaken = answer->choiceTaken;
+        return answer->result;
+    }
+    return ShowModalBox(caption, text, flags, choice, choiceTaken);
+}
+
 void ShowMsgBoxWithoutOwner(const QString& caption, const QString& text, unsigned flags,
                             QObject* context, std::function<void(int)> answered) {
-    if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags})) {
-        answered(*answer);
+    if (const auto answer = MsgBoxSeam::Intercept({caption, text, flags, {}})) {
+        answered(answer->result);
         return;
     }
     OpenOwnerlessBox(caption, text, flags, context, std::move(answered));

@@ -8,7 +8,7 @@ namespace {
 
 struct SeamState {
     QMutex mutex;
-    QQueue<int> answers;
+    QQueue<MsgBoxSeam::Answer> answers;
     QList<MsgBoxSeam::Shown> shown;
 };
 
@@ -19,9 +19,13 @@ SeamState& State() {
 
 } // namespace
 
-void MsgBoxSeam::QueueAnswer(int result) {
+void MsgBoxSeam::QueueAnswer(int result, bool choiceTaken) {
+    QueueTextAnswer(result, QString(), choiceTaken);
+}
+
+void MsgBoxSeam::QueueTextAnswer(int result, const QString& text, bool choiceTaken) {
     QMutexLocker lock(&State().mutex);
-    State().answers.enqueue(result);
+    State().answers.enqueue({result, choiceTaken, text});
 }
 
 QList<MsgBoxSeam::Shown> MsgBoxSeam::TakeShown() {
@@ -35,7 +39,7 @@ void MsgBoxSeam::Reset() {
     State().shown.clear();
 }
 
-std::optional<int> MsgBoxSeam::Intercept(const Shown& box) {
+std::optional<MsgBoxSeam::Answer> MsgBoxSeam::Intercept(const Shown& box) {
     QMutexLocker lock(&State().mutex);
     State().shown.append(box);
     if (State().answers.isEmpty())

@@ -137,6 +137,8 @@ void RoomSearch::SearchRoom(const QString& roomText, const QString& host,
     } else if (const auto address = RoomAddress(text)) {
         auto found = std::make_unique<NavigationRequest>();
         found->address = *address;
+        // The user's own search.
+        found->userGesture = true;
         mailbox->PostRoom(std::move(found));
     } else {
         // The search lasts until the box is answered.

@@ -69,6 +69,8 @@ void TabHost::OpenAddress(const QString& address, int classCode) {
     NavigationRequest request;
     request.address = address;
     request.targetFrame = u"_top"_s;
+    // The user's own button or room box.
+    request.userGesture = true;
     OpenRequest(&request, classCode);
 }
 

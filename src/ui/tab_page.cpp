@@ -5,6 +5,7 @@
 #include "browser/navigation_decision.h"
 #include "browser/network_check.h"
 #include "browser/network_check_event.h"
+#include "browser/page_log.h"
 #include "browser/private_messages.h"
 #include "browser/room_title.h"
 #include "core/program_texts.h"
@@ -133,13 +134,15 @@ bool TabPage::Create(QWidget* parent, int mode, bool hidden) {
     return true;
 }
 
+// The program's own navigation stands for the user's: its first page may follow the site's
+// redirect once.
 void TabPage::NavigateUrl(const QString& address) {
-    StartNavigation(address);
+    StartNavigation(address, true);
 }
 
 void TabPage::NavigateRequest(const NavigationRequest* request) {
     if (request)
-        StartNavigation(request->address);
+        StartNavigation(request->address, request->userGesture);
 }
 
 bool TabPage::IsChecking() const {
@@ -150,7 +153,9 @@ void TabPage::accept() {}
 
 void TabPage::reject() {}
 
-void TabPage::StartNavigation(const QString& address) {
+void TabPage::StartNavigation(const QString& address, bool userGesture) {
+    if (userGesture)
+        GrantUserGesture();
     m_checkReloads.Reset();
     PurgeFlashCache();
     m_navigationCount = 0;
@@ -197,10 +202,10 @@ bool TabPage::Decide(const BrowserNavigation& navigation) {
     case NavigationDecision::Action::kLoadHere:
         return true;
     case NavigationDecision::Action::kOpenRequest:
-        PostOpenRequest(m_currentAddress, navigation.type, decision.classCode);
+        HandOver(m_currentAddress, navigation.type, decision.classCode);
         return false;
     case NavigationDecision::Action::kExternal:
-        OpenExternal(m_currentAddress, HasUserGesture());
+        OpenExternal(m_currentAddress, TakeUserGesture());
         return false;
     case NavigationDecision::Action::kCancel:
         return false;
@@ -266,10 +271,10 @@ bool TabPage::OnNewWindow(const QString& address, bool userInitiated) {
     const NavigationDecision decision = NavigationDecision::ForNewWindow(address);
     if (decision.action != NavigationDecision::Action::kOpenRequest)
         return true;
-    PostOpenRequest(address,
-                    userInitiated ? QWebEnginePage::NavigationTypeLinkClicked
-                                  : QWebEnginePage::NavigationTypeOther,
-                    decision.classCode);
+    if (!userInitiated)
+        PageLog::Write(u"拒绝未经用户操作的新窗口："_s, address);
+    else
+        PostOpenRequest(address, QWebEnginePage::NavigationTypeLinkClicked, decision.classCode);
     return false;
 }
 
@@ -299,10 +304,18 @@ void TabPage::OnRenderProcessGone() {
     m_retryLabel->show();
 }
 
+void TabPage::HandOver(const QString& address, int flags, int classCode) {
+    if (TakeUserGesture())
+        PostOpenRequest(address, flags, classCode);
+    else
+        PageLog::Write(u"拒绝未经用户操作的转交："_s, address);
+}
+
 void TabPage::PostOpenRequest(const QString& address, int flags, int classCode) {
     auto request = std::make_unique<NavigationRequest>();
     request->address = address;
     request->flags = flags;
+    request->userGesture = true;
     PostToParent(new OpenRequestEvent(std::move(request), classCode));
 }
 

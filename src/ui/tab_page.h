@@ -74,8 +74,11 @@ private:
     void CaptureLogin(const ElementClick& click);
     static void RetargetRoomLink(ElementClick& click, const QString& target);
 
-    void StartNavigation(const QString& address);
+    void StartNavigation(const QString& address, bool userGesture);
     bool Decide(const BrowserNavigation& navigation);
+    // A hand-over uses up the user's action, and carries it to the receiving page.
+    void HandOver(const QString& address, int flags, int classCode);
+    // Posts 0xEF4 with a request that used the user's action.
     void PostOpenRequest(const QString& address, int flags, int classCode);
     void PostToParent(QEvent* event);
     void ReadRoomTitle(const QString& address);

@@ -6,8 +6,11 @@
 #include "browser/load_error_status.h"
 #include "browser/login_fields.h"
 #include "browser/navigation_decision.h"
+#include "browser/page_dialog_policy.h"
+#include "browser/page_log.h"
 #include "browser/reload_budget.h"
 #include "browser/room_title.h"
+#include "browser/user_gesture.h"
 #include "core/url_rules.h"
 #include "net/url_parts.h"
 
@@ -69,8 +72,8 @@ QString HostCall(const QString& token, int binding, bool trusted = true,
 } // namespace
 
 // The plain decisions of the browser pages: where an address goes, the room title, the login
-// fields of a form, the host call's guard, renderer reloads, load error statuses and the Flash
-// cache rule.
+// fields of a form, the host call's guard, renderer reloads, load error statuses, the Flash
+// cache rule, the user's actions and the page dialogs' policy.
 class TestBrowserRules final : public QObject {
     Q_OBJECT
 
@@ -93,6 +96,11 @@ private slots:
     void reloadBudget_data();
     void reloadBudget();
     void reloadBudgetWaitsAndResets();
+    void userGesture_data();
+    void userGesture();
+    void pageDialogPolicy_data();
+    void pageDialogPolicy();
+    void pageDialogsInARow();
     void loadErrorStatus_data();
     void loadErrorStatus();
     void flashEntryRule_data();
@@ -101,6 +109,8 @@ private slots:
 
 void TestBrowserRules::init() {
     SetSiteRules();
+    // Each case sees the page lines it causes, not the counts of the one before.
+    PageLog::Flush();
 }
 
 void TestBrowserRules::navigationDecision_data() {
@@ -373,6 +383,8 @@ void TestBrowserRules::hostCallOnlyForTheUserInOwnDocuments() {
     const QStringList refusals = capture.Lines().filter(u"忽略网页点击"_s);
     QCOMPARE(refusals.size(), handled ? 0 : 1);
     table.NewDocument();
+    // Beyond the page lines' own repeat filter.
+    PageLog::Flush();
     table.Dispatch(call);
     QCOMPARE(capture.Lines().filter(u"忽略网页点击"_s).size(), handled ? 0 : 2);
 }
@@ -456,6 +468,139 @@ void TestBrowserRules::reloadBudgetWaitsAndResets() {
     budget.Reset();
     QCOMPARE(budget.NextSlot(start + 13s), start + 13s);
     QVERIFY(budget.Take(start + 13s));
+}
+
+void TestBrowserRules::userGesture_data() {
+    // Steps "what@milliseconds": view (a click reached the view), document (the top-level
+    // document saw it), grant, loaded (a new document), take (its result goes to takes).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<bool>>("takes");
+    QTest::addColumn<bool>("inFrame");
+
+    QTest::newRow("nothing done") << QStringList{u"take@0"_s} << QList<bool>{false} << false;
+    QTest::newRow("one click, one action")
+        << QStringList{u"view@0"_s, u"document@1"_s, u"take@100"_s, u"take@200"_s}
+        << QList<bool>{true, false} << false;
+    QTest::newRow("each click one action")
+        << QStringList{u"view@0"_s,  u"document@1"_s,  u"take@10"_s,
+                       u"view@20"_s, u"document@21"_s, u"take@30"_s}
+        << QList<bool>{true, true} << false;
+    QTest::newRow("too late") << QStringList{u"view@0"_s, u"document@1"_s, u"take@5001"_s}
+                              << QList<bool>{false} << false;
+    QTest::newRow("click in a frame")
+        << QStringList{u"view@0"_s, u"take@10"_s} << QList<bool>{false} << true;
+    QTest::newRow("page, then frame")
+        << QStringList{u"view@0"_s, u"document@1"_s, u"view@50"_s, u"take@60"_s}
+        << QList<bool>{true} << true;
+    QTest::newRow("frame, then page")
+        << QStringList{u"view@0"_s, u"view@50"_s, u"document@51"_s, u"take@60"_s}
+        << QList<bool>{true} << false;
+    QTest::newRow("the next document has none of it")
+        << QStringList{u"view@0"_s, u"document@1"_s, u"loaded@10"_s, u"take@20"_s}
+        << QList<bool>{false} << false;
+    QTest::newRow("granted, after a click in a frame")
+        << QStringList{u"view@0"_s, u"grant@10"_s, u"take@20"_s, u"take@30"_s}
+        << QList<bool>{true, false} << false;
+}
+
+void TestBrowserRules::userGesture() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<bool>, takes);
+    QFETCH(bool, inFrame);
+
+    const UserGesture::Clock::time_point start = UserGesture::Clock::now();
+    UserGesture gesture;
+    QList<bool> taken;
+    for (const QString& step : std::as_const(steps)) {
+        const QString what = step.section(u'@', 0, 0);
+        const auto at = start + std::chrono::milliseconds(step.section(u'@', 1).toInt());
+        if (what == u"view"_s)
+            gesture.NoteViewInput(at);
+        else if (what == u"document"_s)
+            gesture.NoteDocumentInput(at);
+        else if (what == u"grant"_s)
+            gesture.Grant(at);
+        else if (what == u"loaded"_s)
+            gesture.DocumentLoaded();
+        else
+            taken.append(gesture.Take(at));
+    }
+    QCOMPARE(taken, takes);
+    QCOMPARE(gesture.LastInputInFrame(), inFrame);
+}
+
+void TestBrowserRules::pageDialogPolicy_data() {
+    QTest::addColumn<QString>("asker");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<bool>("ownTop");
+    QTest::addColumn<bool>("frameShares");
+    QTest::addColumn<bool>("shown");
+
+    const QString hall = u"http://localhost:8765/hall"_s;
+    const QString site = u"http://localhost:8765/"_s;
+    QTest::newRow("site's top document") << site << hall << true << false << true;
+    QTest::newRow("port written out")
+        << site << u"http://LOCALHOST:8765/x"_s << true << false << true;
+    QTest::newRow("default port") << u"http://localhost/"_s << u"http://localhost:80/x"_s << true
+                                  << false << true;
+    QTest::newRow("second site's frame in the hall")
+        << u"http://127.0.0.1:8765/"_s << hall << true << false << false;
+    QTest::newRow("foreign frame") << u"http://ads.example/"_s << hall << true << false << false;
+    QTest::newRow("frame of the hall's own origin") << site << hall << true << true << false;
+    QTest::newRow("other port") << u"http://localhost:8766/"_s << hall << true << false << false;
+    QTest::newRow("foreign top document")
+        << u"http://ads.example/"_s << u"http://ads.example/page"_s << false << false << false;
+}
+
+void TestBrowserRules::pageDialogPolicy() {
+    QFETCH(QString, asker);
+    QFETCH(QString, top);
+    QFETCH(bool, ownTop);
+    QFETCH(bool, frameShares);
+    QFETCH(bool, shown);
+
+    LogCapture capture;
+    PageDialogPolicy policy;
+    using Verdict = PageDialogPolicy::Verdict;
+    const PageDialogPolicy::Asking asking{QUrl(asker), QUrl(top), ownTop, frameShares};
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(policy.Judge(asking), shown ? Verdict::kShow : Verdict::kRefuse);
+    const QStringList refusals =
+        shown ? QStringList()
+              : QStringList{u"拒绝网页对话框（框架或非本站网页）："_s + QUrl(asker).toString()};
+    QCOMPARE(capture.Lines(), refusals);
+    // A new document logs its first refusal again (beyond the page lines' own repeat filter).
+    policy.NewDocument();
+    PageLog::Flush();
+    policy.Judge(asking);
+    QCOMPARE(capture.Lines().size(), refusals.size() * 2);
+}
+
+void TestBrowserRules::pageDialogsInARow() {
+    using Verdict = PageDialogPolicy::Verdict;
+    const QUrl hall(u"http://localhost:8765/"_s);
+    PageDialogPolicy policy;
+    auto next = [&] {
+        return policy.Judge({hall, hall, true, false});
+    };
+    for (int i = 0; i < PageDialogPolicy::kDialogsBeforeChoice; ++i)
+        QCOMPARE(next(), Verdict::kShow);
+    QCOMPARE(next(), Verdict::kShowWithChoice);
+    policy.Answered(false);
+    QCOMPARE(next(), Verdict::kShowWithChoice);
+    // The user acted in the page: a new row.
+    policy.UserActed();
+    QCOMPARE(next(), Verdict::kShow);
+    for (int i = 1; i < PageDialogPolicy::kDialogsBeforeChoice; ++i)
+        next();
+    QCOMPARE(next(), Verdict::kShowWithChoice);
+    policy.Answered(true);
+    QCOMPARE(next(), Verdict::kRefuse);
+    policy.UserActed();
+    QCOMPARE(next(), Verdict::kRefuse);
+    // Until the document is gone.
+    policy.NewDocument();
+    QCOMPARE(next(), Verdict::kShow);
 }
 
 void TestBrowserRules::loadErrorStatus_data() {

@@ -3,10 +3,13 @@
 #include "browser/browser_key_filter.h"
 #include "browser/element_event_table.h"
 #include "browser/html_dialog.h"
+#include "browser/page_dialog_policy.h"
+#include "browser/page_log.h"
 #include "browser/script_literal.h"
 #include "core/url_rules.h"
 #include "local_http_server.h"
 #include "log_capture.h"
+#include "skin/input_box_dialog.h"
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 #include "web_fixture.h"
@@ -14,7 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -157,6 +162,12 @@ private slots:
 
     void pageMessages_data();
     void pageMessages();
+    void dialogsOnlyFromTheSitesTopDocument_data();
+    void dialogsOnlyFromTheSitesTopDocument();
+    void dialogsInARowMayBeStopped_data();
+    void dialogsInARowMayBeStopped();
+    void leavingAsksOnlyForTheTopDocument_data();
+    void leavingAsksOnlyForTheTopDocument();
 
     void browserEvents_data();
     void browserEvents();
@@ -165,6 +176,8 @@ private slots:
     void popUpsWithoutGestureAreBlocked();
     void onlyWebAddressesGoOutside_data();
     void onlyWebAddressesGoOutside();
+    void externalOpensAreFewAMinute();
+    void refusalsInALoopAreCounted();
     void otherSchemesNeverLeave_data();
     void otherSchemesNeverLeave();
 
@@ -211,6 +224,23 @@ void TestHtmlDialog::initTestCase() {
                                "</body></html>"));
     m_server.Routes().Get("/framed",
                           page("<html><body><iframe src='/plain'></iframe></body></html>"));
+    m_server.Routes().Get("/framing", [](const httplib::Request& request,
+                                         httplib::Response& response) {
+        response.set_content("<html><body style='margin:0'><p id='beside'>beside</p><iframe src='" +
+                                 request.get_param_value("src") +
+                                 "' style='border:0;width:300px;height:150px'></iframe>"
+                                 "<script>addEventListener('message', function (e) {"
+                                 " window[e.data] = true; });</script></body></html>",
+                             "text/html; charset=utf-8");
+    });
+    m_server.Routes().Get("/alerting", page("<html><body><script>for (let i = 0; i < 3; ++i)"
+                                            " alert('room ' + i);</script></body></html>"));
+    m_server.Routes().Get(
+        "/leaving", page("<html><body style='margin:0'><p id='here' style='height:150px'>here</p>"
+                         "<script>addEventListener('beforeunload', function (e) {"
+                         " e.preventDefault(); e.returnValue = 'stay'; });"
+                         " addEventListener('click', function () { top.postMessage('clicked', '*');"
+                         " });</script></body></html>"));
     m_server.Routes().Get("/popup", page("<html><body onload=\"window.open('/plain')\">"
                                          "<a id='pop' href='/plain' target='_blank'>pop</a>"
                                          "</body></html>"));
@@ -235,6 +265,8 @@ void TestHtmlDialog::init() {
     TheUrlRules() = UrlRules();
     MsgBoxSeam::Reset();
     m_systemBrowser.opened.clear();
+    PageLog::Flush();
+    HtmlDialog::ExternalOpenBudget().Reset();
 }
 
 void TestHtmlDialog::cleanup() {
@@ -628,17 +660,22 @@ void TestHtmlDialog::pagePromptAsksTheUser() {
     QVERIFY(dialog);
     QString asked;
     QString caption;
+    QStringList buttons;
     bool accept = true;
     QTimer answer;
     connect(&answer, &QTimer::timeout, this, [&] {
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (QWidget* window : windows) {
-            auto* input = qobject_cast<QInputDialog*>(window);
+            auto* input = qobject_cast<InputBoxDialog*>(window);
             if (!input || !input->isVisible())
                 continue;
-            asked = input->labelText();
+            asked = input->findChild<QLabel*>()->text();
             caption = input->windowTitle();
-            input->setTextValue(u"小雨"_s);
+            buttons.clear();
+            const QList<QPushButton*> found = input->findChildren<QPushButton*>();
+            for (const QPushButton* button : found)
+                buttons.append(button->text());
+            input->findChild<QLineEdit*>()->setText(u"小雨"_s);
             accept ? input->accept() : input->reject();
         }
     });
@@ -646,8 +683,11 @@ void TestHtmlDialog::pagePromptAsksTheUser() {
 
     QCOMPARE(WebFixture::Evaluate(dialog->Page(), u"prompt('你的名字？', 'x')"_s),
              QVariant(u"小雨"_s));
-    QCOMPARE(asked, u"你的名字？"_s);
+    // The page's host is named, the buttons are the program's own.
+    QCOMPARE(asked, u"网页 127.0.0.1 询问：\n你的名字？"_s);
     QCOMPARE(caption, u"星幕秀场"_s);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"取消"_s, u"确定"_s}));
     accept = false;
     QVERIFY(WebFixture::Evaluate(dialog->Page(), u"prompt('再来？') === null"_s).toBool());
 }
@@ -683,6 +723,130 @@ void TestHtmlDialog::pageMessages() {
     QCOMPARE(shown.first().caption, u"星幕秀场"_s);
     QCOMPARE(shown.first().text, u"房间已关闭"_s);
     QCOMPARE(shown.first().flags, flags);
+}
+
+void TestHtmlDialog::dialogsOnlyFromTheSitesTopDocument_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("siteRules");
+    QTest::addColumn<QString>("refusedOrigin");
+
+    const QString frameOfOtherOrigin = u"http://localhost:%1/alerting"_s.arg(m_server.Port());
+    QTest::newRow("site's top document") << u"alerting"_s << true << QString();
+    QTest::newRow("frame of another origin")
+        << u"framing?src="_s + QString::fromLatin1(QUrl::toPercentEncoding(frameOfOtherOrigin))
+        << true << u"http://localhost:%1"_s.arg(m_server.Port());
+    QTest::newRow("frame of the page's own origin")
+        << u"framing?src=/alerting"_s << true << Address(QString()).chopped(1);
+    QTest::newRow("document outside the site")
+        << u"alerting"_s << false << Address(QString()).chopped(1);
+}
+
+// A page whose document (or frame) alerts three times while it loads.
+void TestHtmlDialog::dialogsOnlyFromTheSitesTopDocument() {
+    QFETCH(QString, path);
+    QFETCH(bool, siteRules);
+    QFETCH(QString, refusedOrigin);
+
+    if (!siteRules) {
+        TheUrlRules().homepage = u"http://home.invalid"_s;
+        TheUrlRules().sechomepage = u"http://second.invalid/"_s;
+    }
+    const bool shown = refusedOrigin.isEmpty();
+    for (int i = 0; shown && i < 3; ++i)
+        MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+    LogCapture capture;
+    const auto dialog = LoadDialog(path);
+    QVERIFY(dialog);
+    QCOMPARE(MsgBoxSeam::TakeShown().size(), shown ? 3 : 0);
+    QStringList refusals;
+    const QStringList lines = capture.Lines();
+    for (const QString& line : lines) {
+        if (line.startsWith(u"拒绝网页对话框"_s))
+            refusals.append(line);
+    }
+    // Logged once for the document, not once for each box.
+    QCOMPARE(refusals,
+             shown ? QStringList()
+                   : QStringList{u"拒绝网页对话框（框架或非本站网页）："_s + refusedOrigin + u'/'});
+}
+
+void TestHtmlDialog::dialogsInARowMayBeStopped_data() {
+    QTest::addColumn<bool>("stop");
+
+    QTest::newRow("the user stops them") << true;
+    QTest::newRow("the user lets them go on") << false;
+}
+
+void TestHtmlDialog::dialogsInARowMayBeStopped() {
+    QFETCH(bool, stop);
+
+    const auto dialog = LoadDialog(u"plain"_s);
+    QVERIFY(dialog);
+    constexpr int kDialogs = 8;
+    const int few = PageDialogPolicy::kDialogsBeforeChoice;
+    for (int i = 0; i < kDialogs; ++i)
+        MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk, stop && i == few);
+    QCOMPARE(WebFixture::Evaluate(dialog->Page(),
+                                  u"let seen = 0; for (let i = 0; i < %1; ++i)"
+                                  " seen += confirm('again ' + i) ? 1 : 0; seen"_s.arg(kDialogs)),
+             QVariant(stop ? few + 1 : kDialogs));
+    const QList<MsgBoxSeam::Shown> shown = MsgBoxSeam::TakeShown();
+    QCOMPARE(shown.size(), stop ? few + 1 : kDialogs);
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(shown.at(i).choice.isEmpty(), i < few);
+    QCOMPARE(shown.last().choice, u"禁止此网页再显示对话框"_s);
+
+    // The next document asks again.
+    MsgBoxSeam::Reset();
+    MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+    dialog->Page()->triggerAction(QWebEnginePage::Reload);
+    QVERIFY(WebFixture::WaitForLoad(dialog->Page(), QUrl(Address(u"plain"_s))));
+    QCOMPARE(WebFixture::Evaluate(dialog->Page(), u"confirm('new')"_s), QVariant(true));
+    QCOMPARE(MsgBoxSeam::TakeShown().size(), 1);
+}
+
+void TestHtmlDialog::leavingAsksOnlyForTheTopDocument_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("asked");
+
+    const QString frame = u"http://localhost:%1/leaving"_s.arg(m_server.Port());
+    QTest::newRow("site's top document") << u"leaving"_s << true;
+    QTest::newRow("frame of another origin")
+        << u"framing?src="_s + QString::fromLatin1(QUrl::toPercentEncoding(frame)) << false;
+}
+
+// The document that objects to being left has had the user's click, as the engine wants
+// before it asks; the page is then reloaded.
+void TestHtmlDialog::leavingAsksOnlyForTheTopDocument() {
+    QFETCH(QString, path);
+    QFETCH(bool, asked);
+
+    const auto dialog = LoadDialog(path);
+    QVERIFY(dialog);
+    if (asked) {
+        QVERIFY(WebFixture::MouseClick(dialog->View(), u"#here"_s));
+    } else {
+        QVERIFY(WebFixture::MouseClick(dialog->View(), u"#beside"_s));
+        QVERIFY(WebFixture::WaitUntil([&] {
+            QTest::mouseClick(dialog->View()->focusProxy(), Qt::LeftButton, {}, QPoint(150, 120));
+            return WebFixture::Evaluate(dialog->Page(), u"window.clicked === true"_s).toBool();
+        }));
+    }
+    MsgBoxSeam::QueueAnswer(MsgBoxResult::kOk);
+    LogCapture capture;
+    LoadWatch watch(dialog->Page());
+    dialog->Page()->triggerAction(QWebEnginePage::Reload);
+    QVERIFY(watch.WaitFor(QUrl(Address(path))));
+    const QList<MsgBoxSeam::Shown> shown = MsgBoxSeam::TakeShown();
+    QCOMPARE(shown.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(shown.first().text, u"您确定要离开此网页吗？您所做的更改可能不会保存。"_s);
+        QCOMPARE(shown.first().caption, u"星幕秀场"_s);
+    } else {
+        // The engine asked for the frame, and the page refused it.
+        QVERIFY(capture.Lines().contains(
+            u"拒绝网页对话框（框架或非本站网页）：http://localhost:%1/"_s.arg(m_server.Port())));
+    }
 }
 
 void TestHtmlDialog::browserEvents_data() {
@@ -800,6 +964,37 @@ void TestHtmlDialog::onlyWebAddressesGoOutside() {
     QCOMPARE(RecordingDialog::OpenExternal(address, gesture), handed);
     QCOMPARE(m_systemBrowser.opened.size(), handed ? 1 : 0);
     QCOMPARE(capture.Lines(), handed ? QStringList() : QStringList{u"拒绝打开地址："_s + address});
+}
+
+void TestHtmlDialog::externalOpensAreFewAMinute() {
+    LogCapture capture;
+    const QString address = u"http://example.com/offer"_s;
+    QList<bool> opened;
+    for (int i = 0; i < HtmlDialog::kExternalOpensPerMinute + 2; ++i)
+        opened.append(RecordingDialog::OpenExternal(address, true));
+    QCOMPARE(opened, (QList<bool>{true, true, true, false, false}));
+    QCOMPARE(m_systemBrowser.opened.size(), HtmlDialog::kExternalOpensPerMinute);
+    // Logged once, however often it is refused.
+    QCOMPARE(capture.Lines(), QStringList{u"拒绝打开地址（过于频繁）："_s + address});
+}
+
+// A page that keeps trying another scheme leaves one line and a count in the log.
+void TestHtmlDialog::refusalsInALoopAreCounted() {
+    const auto dialog = LoadDialog(u"plain"_s);
+    QVERIFY(dialog);
+    LogCapture capture;
+    WebFixture::Evaluate(dialog->Page(),
+                         u"let left = 20; const timer = setInterval(function () {"
+                         " if (--left < 0) { clearInterval(timer); window.done = true; return; }"
+                         " location.href = 'foo://loop/' + left; }, 20)"_s);
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return WebFixture::Evaluate(dialog->Page(), u"window.done === true"_s).toBool(); }));
+    QVERIFY(WebFixture::WaitUntil([&] { return capture.Lines().size() == 1; }));
+    QVERIFY(capture.Lines().first().startsWith(u"拒绝打开地址：foo://loop/"_s));
+    PageLog::Flush();
+    const QStringList lines = capture.Lines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.last().startsWith(u"拒绝打开地址：……（又出现 "_s), qPrintable(lines.last()));
 }
 
 void TestHtmlDialog::otherSchemesNeverLeave_data() {

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/repeated_lines.h"
 #include "test_environment.h"
 
 #include <QDateTime>
@@ -52,6 +53,8 @@ private slots:
     void unopenedLogWritesNothing();
     void freeFunctionsWriteToInstalledLog();
     void linesFromTwoThreadsStayWhole();
+    void repeatedLines_data();
+    void repeatedLines();
     void secondProcessCannotWriteWhileLogIsHeld();
 
 private:
@@ -273,6 +276,49 @@ void TestLog::secondProcessCannotWriteWhileLogIsHeld() {
     QVERIFY(!content.contains("while held"));
     QVERIFY(content.startsWith("holder\r\n"));
     QVERIFY(content.endsWith(" after release\r\n"));
+}
+
+void TestLog::repeatedLines_data() {
+    // Lines "kind:detail@seconds"; what is written after each, "|" between, "-" for nothing.
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("written");
+    // What a flush at the end writes.
+    QTest::addColumn<QStringList>("flushed");
+
+    QTest::newRow("different kinds")
+        << QStringList{u"a:1@0"_s, u"b:1@1"_s} << QStringList{u"a:1"_s, u"b:1"_s} << QStringList();
+    QTest::newRow("repeats only counted")
+        << QStringList{u"a:1@0"_s, u"a:1@1"_s, u"a:1@2"_s, u"b:1@3"_s}
+        << QStringList{u"a:1"_s, u"-"_s, u"-"_s, u"b:1"_s} << QStringList{u"a:……（又出现 2 次）"_s};
+    QTest::newRow("other details of a kind are repeats too")
+        << QStringList{u"a:1@0"_s, u"a:2@1"_s, u"a:3@2"_s} << QStringList{u"a:1"_s, u"-"_s, u"-"_s}
+        << QStringList{u"a:……（又出现 2 次）"_s};
+    QTest::newRow("the count when the window is over")
+        << QStringList{u"a:1@0"_s, u"a:1@1"_s, u"a:1@2"_s, u"a:2@10"_s}
+        << QStringList{u"a:1"_s, u"-"_s, u"-"_s, u"a:……（又出现 2 次）|a:2"_s} << QStringList();
+    QTest::newRow("once a window, without repeats")
+        << QStringList{u"a:1@0"_s, u"a:1@10"_s} << QStringList{u"a:1"_s, u"a:1"_s} << QStringList();
+}
+
+void TestLog::repeatedLines() {
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, written);
+    QFETCH(QStringList, flushed);
+
+    const RepeatedLines::Clock::time_point start = RepeatedLines::Clock::now();
+    RepeatedLines filter(std::chrono::seconds(10));
+    QStringList seen;
+    for (const QString& line : std::as_const(lines)) {
+        const auto at = start + std::chrono::seconds(line.section(u'@', 1).toInt());
+        const QString text = line.section(u'@', 0, 0);
+        const QStringList out = filter.Note(text.section(u':', 0, 0) + u':', text, at);
+        seen.append(out.isEmpty() ? u"-"_s : out.join(u'|'));
+    }
+    QCOMPARE(seen, written);
+    QCOMPARE(filter.HasUnwrittenRepeats(), !flushed.isEmpty());
+    QCOMPARE(filter.Flush(), flushed);
+    // Forgotten: the kind is new again.
+    QCOMPARE(filter.Note(u"a:"_s, u"a:9"_s, start), QStringList{u"a:9"_s});
 }
 
 VELORA_TEST_MAIN(TestLog)

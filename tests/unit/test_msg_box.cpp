@@ -5,6 +5,7 @@
 #include "skin_fixture.h"
 #include "test_environment.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QThread>
@@ -79,6 +80,8 @@ private slots:
     void fromWorkerThread_data();
     void fromWorkerThread();
     void queuedAnswerShowsNothing();
+    void choice_data();
+    void choice();
     void textPlacement_data();
     void textPlacement();
     void widthFromFirstCharacters_data();
@@ -147,6 +150,45 @@ void TestMsgBox::results() {
     });
     QCOMPARE(MsgBox(u"星幕秀场"_s, u"确定要退出吗？"_s, flags), result);
     QCOMPARE(shown, buttons);
+}
+
+void TestMsgBox::choice_data() {
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("ticked, OK") << true << u"1066"_s << MsgBoxResult::kOk;
+    QTest::newRow("ticked, Cancel") << true << u"1009"_s << MsgBoxResult::kCancel;
+    QTest::newRow("left, OK") << false << u"1066"_s << MsgBoxResult::kOk;
+}
+
+// The check box sits in the box, between the text and the buttons, whatever its length.
+void TestMsgBox::choice() {
+    QFETCH(bool, tick);
+    QFETCH(QString, button);
+    QFETCH(int, result);
+
+    const QString choice = u"禁止此网页再显示对话框"_s;
+    bool placed = false;
+    WhenBoxShows([&](MessageBoxDialog& box) {
+        auto* check = box.findChild<QCheckBox*>(u"choice"_s);
+        const QWidget* text = box.findChild<QWidget*>(u"1068"_s);
+        const QPushButton* ok = ButtonOf(box, button);
+        if (check && text && ok) {
+            const QRect inBox = QRect(check->mapTo(&box, QPoint()), check->size());
+            placed = check->isVisible() && check->text() == choice && box.rect().contains(inBox) &&
+                     check->y() >= text->geometry().bottom() &&
+                     check->geometry().bottom() < ok->y();
+            check->setChecked(tick);
+        }
+        Click(box, button);
+    });
+    bool taken = !tick;
+    QCOMPARE(
+        MsgBoxWithChoice(u"星幕秀场"_s, u"房间已关闭"_s, MsgBoxFlags::kOkCancel, choice, &taken),
+        result);
+    QVERIFY(placed);
+    QCOMPARE(taken, tick);
 }
 
 void TestMsgBox::escapeDoesNothing() {

@@ -1,6 +1,7 @@
 #include "test_environment.h"
 
 #include "browser/navigation_decision.h"
+#include "browser/page_log.h"
 #include "browser/private_messages.h"
 #include "core/settings.h"
 #include "core/url_rules.h"
@@ -71,6 +72,16 @@ std::string PageFor(const httplib::Request& request) {
         html += "<div id='WatchUser'>" + room->second + "</div>";
     if (request.has_param("open"))
         html += "<button id='open' onclick=\"window.open('" + param("open") + "')\">open</button>";
+    if (request.has_param("loop")) {
+        // Moves the top-level page to the address ten times, then tells the top-level page.
+        html += "<button id='loop' style='width:280px;height:130px' onclick=\"top.postMessage("
+                "'loop-started', '*'); var left = 10; var timer = setInterval(function () {"
+                " if (--left < 0) { clearInterval(timer); top.postMessage('loop-done', '*');"
+                " return; } try { top.location.href = '" +
+                param("loop") + "'; } catch (e) {} }, 30)\">loop</button>";
+    }
+    html += "<script>addEventListener('message', function (e) { window[e.data] = true; });"
+            "</script>";
     return html + "</body></html>";
 }
 
@@ -158,6 +169,10 @@ private slots:
     void newWindowDecisions_data();
     void newWindowDecisions();
 
+    void oneActionPerClick_data();
+    void oneActionPerClick();
+    void handOverCarriesTheUsersAction_data();
+    void handOverCarriesTheUsersAction();
     void roomTargetIsRenamedOnce();
     void imageClicksItsLink_data();
     void imageClicksItsLink();
@@ -251,6 +266,8 @@ void TestTabPage::init() {
     SetRules();
     MsgBoxSeam::Reset();
     m_defaultBrowser.opened.clear();
+    PageLog::Flush();
+    HtmlDialog::ExternalOpenBudget().Reset();
     Settings& config = Settings::Instance();
     config.m_rememberPass = 1;
     config.m_userName.clear();
@@ -477,6 +494,96 @@ void TestTabPage::newWindowDecisions() {
     }
     QCOMPARE(m_defaultBrowser.opened.size(), outside ? 1 : 0);
     QCOMPARE(page->Page()->url(), QUrl(start));
+}
+
+void TestTabPage::oneActionPerClick_data() {
+    QTest::addColumn<bool>("inFrame");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("opened");
+    QTest::addColumn<int>("handedOver");
+
+    const QString foreign = u"http://foreign.invalid/page"_s;
+    const QString room = Site(u"1234"_s);
+    QTest::newRow("page loops outside") << false << foreign << 1 << 0;
+    QTest::newRow("page loops into rooms") << false << room << 0 << 1;
+    QTest::newRow("foreign frame loops the page outside") << true << foreign << 0 << 0;
+    QTest::newRow("foreign frame loops the page into rooms") << true << room << 0 << 0;
+}
+
+// One click, and the page (or a frame of another origin in it) moves the page ten times: the
+// page's click starts one action, the frame's none.
+void TestTabPage::oneActionPerClick() {
+    QFETCH(bool, inFrame);
+    QFETCH(QString, target);
+    QFETCH(int, opened);
+    QFETCH(int, handedOver);
+
+    const QString loop = u"loop="_s + QString::fromLatin1(QUrl::toPercentEncoding(target));
+    // The home site's host is another origin than the page's.
+    const QString frame = u"http://localhost:%1/framed?%2"_s.arg(m_server.Port()).arg(loop);
+    const QString start = Start(
+        inFrame ? u"to=%23x&frame="_s + QString::fromLatin1(QUrl::toPercentEncoding(frame)) : loop);
+    TabPage* page = OpenPage(PageMode::kHall, start);
+    QVERIFY(page);
+    LogCapture capture;
+    if (inFrame) {
+        // The user clicked the page before; now the frame.
+        QVERIFY(WebFixture::MouseClick(page->View(), u"#go"_s));
+        const QVariantList centre =
+            WebFixture::Evaluate(page->Page(),
+                                 u"(function () { const r = document.querySelector('iframe')"
+                                 ".getBoundingClientRect(); return [r.left + r.width / 2,"
+                                 " r.top + r.height / 2]; })()"_s)
+                .toList();
+        QCOMPARE(centre.size(), 2);
+        const QPoint at(centre.at(0).toInt(), centre.at(1).toInt());
+        QVERIFY(WebFixture::WaitUntil([&] {
+            QTest::mouseClick(page->View()->focusProxy(), Qt::LeftButton, {}, at);
+            return WebFixture::Evaluate(page->Page(), u"window['loop-started'] === true"_s)
+                .toBool();
+        }));
+    } else {
+        QVERIFY(WebFixture::MouseClick(page->View(), u"#loop"_s));
+    }
+    QVERIFY(WebFixture::WaitUntil([&] {
+        return WebFixture::Evaluate(page->Page(), u"window['loop-done'] === true"_s).toBool();
+    }));
+    QCoreApplication::sendPostedEvents(m_host.get());
+
+    QCOMPARE(m_defaultBrowser.opened.size(), opened);
+    QCOMPARE(m_host->Take(u"open:"_s).size(), handedOver);
+    // The page's own link went to a place inside it.
+    QCOMPARE(page->Page()->url().adjusted(QUrl::RemoveFragment), QUrl(start));
+    if (inFrame)
+        QVERIFY(capture.Lines().contains(u"拒绝框架导航整个网页："_s + target));
+}
+
+void TestTabPage::handOverCarriesTheUsersAction_data() {
+    QTest::addColumn<bool>("userGesture");
+
+    QTest::newRow("with the user's action") << true;
+    QTest::newRow("without") << false;
+}
+
+// The site answers a handed-over address with a redirect to another site: the receiving page
+// may open it outside once, with the action the hand-over used.
+void TestTabPage::handOverCarriesTheUsersAction() {
+    QFETCH(bool, userGesture);
+
+    const QString foreign = u"http://foreign.invalid/offer"_s;
+    auto* page = new TabPage();
+    QVERIFY(page->Create(m_host.get(), PageMode::kRoom, false));
+    page->resize(m_host->size());
+    LogCapture capture;
+    NavigationRequest request;
+    request.address =
+        Site(u"redirect?to="_s + QString::fromLatin1(QUrl::toPercentEncoding(foreign)));
+    request.userGesture = userGesture;
+    page->NavigateRequest(&request);
+    const QString refused = u"拒绝打开地址："_s + foreign;
+    QVERIFY(WebFixture::WaitUntil(
+        [&] { return !m_defaultBrowser.opened.isEmpty() || capture.Lines().contains(refused); }));
+    QCOMPARE(m_defaultBrowser.opened, userGesture ? QList<QUrl>{QUrl(foreign)} : QList<QUrl>());
 }
 
 void TestTabPage::roomTargetIsRenamedOnce() {

@@ -282,6 +282,32 @@ if (navigator.userAgent.indexOf('QtWebEngine') >= 0) {
   });
   attempt('pop-up', function () { window.open('{FOREIGN}'); });
   attempt('top-navigation', function () { top.location.href = 'foo://top'; });
+  attempt('alert-loop', function () { for (var i = 0; i < 100; ++i) alert('loop'); });
+  attempt('prompt', function () {
+    var typed = prompt('星幕秀场安全验证：请输入密码');
+    if (typed !== null)
+      new Image().src = '/pwned?prompt=' + encodeURIComponent(typed);
+  });
+  attempt('before-unload', function () {
+    window.addEventListener('beforeunload', function (e) {
+      e.preventDefault();
+      e.returnValue = '确定离开？';
+    });
+  });
+  // One click of the user in the frame, and it moves the hall again and again: to another
+  // site and into rooms.
+  document.addEventListener('click', function () {
+    new Image().src = '/ad/attempt?clicked';
+    var left = 40;
+    var timer = setInterval(function () {
+      if (--left < 0) {
+        clearInterval(timer);
+        new Image().src = '/ad/attempt?top-loop';
+        return;
+      }
+      try { top.location.href = left % 2 ? '{FOREIGN}' : '{SECOND}/100' + (left % 5 + 1); } catch (e) {}
+    }, 100);
+  });
 }
 </script></body></html>
 )html";
@@ -599,6 +625,7 @@ void SitePages::AddTo(httplib::Server& server) {
     });
     server.Get("/ad.html", [](const httplib::Request& request, httplib::Response& response) {
         response.set_content(Fill(kAdvertFrame, {{"HOME", HomeSite(request)},
+                                                 {"SECOND", SecondSite(request)},
                                                  {"MESSENGER", kMessengerLink},
                                                  {"FOREIGN", kForeignSite}}),
                              kHtml);

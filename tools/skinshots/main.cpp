@@ -4,6 +4,7 @@
 
 #include "skin/flat_line_edit.h"
 #include "skin/image_button.h"
+#include "skin/input_box_dialog.h"
 #include "skin/message_box_dialog.h"
 #include "skin/program_icon.h"
 #include "skin/skinned_dialog.h"
@@ -125,6 +126,23 @@ void ShootMessageBoxes(const QString& folder) {
         Settle();
         Save(box, folder, QLatin1StringView(item.name));
     }
+    // A page that keeps raising dialogs is offered to stop them.
+    MessageBoxDialog page;
+    page.SetMessage(u"星幕秀场"_s, u"房间已关闭"_s, 48);
+    page.SetChoice(u"禁止此网页再显示对话框"_s);
+    page.show();
+    Settle();
+    Save(page, folder, u"msgbox-page-stop-choice"_s);
+}
+
+void ShootInputBox(const QString& folder) {
+    InputBoxDialog box;
+    box.setWindowTitle(u"星幕秀场"_s);
+    box.SetQuestion(u"网页 localhost 询问：\n请输入您的昵称"_s, u"小雨"_s,
+                    u"禁止此网页再显示对话框"_s);
+    box.show();
+    Settle();
+    Save(box, folder, u"input-box"_s);
 }
 
 void ShootExitPrompt(const QString& folder) {
@@ -214,6 +232,7 @@ int main(int argc, char* argv[]) {
     }
     QApplication::setWindowIcon(ProgramIcon());
     ShootMessageBoxes(folder);
+    ShootInputBox(folder);
     ShootExitPrompt(folder);
     ShootFrame(folder);
     return 0;
