@@ -272,6 +272,10 @@ void SkinnedDialog::showEvent(QShowEvent* event) {
     if (!m_initialised && !event->spontaneous()) {
         m_initialised = true;
         OnInitDialog();
+        // A dialog without a maximise box keeps the size it set itself up with, and window
+        // systems that arrange windows themselves let such a one float at that size.
+        if (isWindow() && !(m_style & MaximizeBox))
+            setFixedSize(size());
     }
     QDialog::showEvent(event);
 }

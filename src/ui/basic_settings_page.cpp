@@ -71,7 +71,8 @@ void BasicSettingsPage::ShowWhyNoAlwaysOnTop() {
     m_alwaysTop->setAccessibleDescription(reason);
     QLabel* label = AddStatic("-1", reason, QRect(0, 7, 0, 0));
     label->setEnabled(false);
-    label->move(m_alwaysTop->geometry().right() + 1, label->y());
+    const QRect option = m_alwaysTop->geometry();
+    label->move(option.right() + 1, option.center().y() - label->height() / 2);
 }
 
 void BasicSettingsPage::ReadControls() {

@@ -343,7 +343,7 @@ void TestSettingsDialog::alwaysOnTopNeedsAWindowSystemThatCan() {
         QCOMPARE(option->accessibleDescription(), reason);
         // Beside the option, clear of the start-with-system option on the same row.
         QVERIFY(shown->geometry().left() > option->geometry().right());
-        QVERIFY(qAbs(shown->geometry().center().y() - option->geometry().center().y()) <= 3);
+        QVERIFY(qAbs(shown->geometry().center().y() - option->geometry().center().y()) <= 1);
         const QRect next = page.findChild<QWidget*>(u"1032"_s)->geometry();
         QVERIFY2(shown->geometry().right() < next.left(),
                  qPrintable(u"%1 %2"_s.arg(shown->geometry().right()).arg(next.left())));

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -121,6 +122,8 @@ private slots:
     void systemCommands();
     void disabledCloseKeepsWindow();
     void initialisesOnceAndPlacesClient();
+    void keepsTheSizeItSetItselfUp_data();
+    void keepsTheSizeItSetItselfUp();
     void missingImagesDrawNothing();
     void iconAndTitle();
     void theProgramIconIsBuiltIn();
@@ -556,6 +559,31 @@ void TestSkinnedDialog::initialisesOnceAndPlacesClient() {
     QCOMPARE(child->mapTo(&dlg, QPoint(0, 0)),
              QPoint(metrics.frameX, metrics.frameY + metrics.caption));
     QCOMPARE(dlg.HitTest(child->mapTo(&dlg, QPoint(0, 0))), SkinnedDialog::kHitClient);
+}
+
+void TestSkinnedDialog::keepsTheSizeItSetItselfUp_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("message box frame") << int(SkinnedDialog::Caption) << true;
+    QTest::newRow("close button only")
+        << int(SkinnedDialog::Caption | SkinnedDialog::SysMenu) << true;
+    QTest::newRow("maximise box") << int(SkinnedDialog::Caption | SkinnedDialog::SysMenu |
+                                         SkinnedDialog::MaximizeBox)
+                                  << false;
+}
+
+// A dialog without a maximise box tells the window system its one size, so that desktops
+// which arrange windows themselves let it float at that size instead of stretching it.
+void TestSkinnedDialog::keepsTheSizeItSetItselfUp() {
+    QFETCH(int, style);
+    QFETCH(bool, fixed);
+    SkinnedDlg dlg{SkinnedDialog::Style(style)};
+    dlg.resize(260, 140);
+    dlg.show();
+    QCOMPARE(dlg.size(), QSize(260, 140));
+    QCOMPARE(dlg.minimumSize() == dlg.maximumSize(), fixed);
+    if (fixed)
+        QCOMPARE(dlg.windowHandle()->maximumSize(), QSize(260, 140));
 }
 
 void TestSkinnedDialog::missingImagesDrawNothing() {
