@@ -479,6 +479,8 @@ void SkinnedDialog::StartPendingDrag(const QPoint& globalPos) {
         QGuiApplication::styleHints()->startDragDistance())
         return;
     m_dragPending = false;
+    // The release may go to the window system, never here: no button keeps a pressed look.
+    m_pressed = false;
     if (m_pendingEdges)
         StartSystemResize(m_pendingEdges);
     else

@@ -12,7 +12,7 @@ class SettingsTarget;
 // The basic settings page: always on top, start with the system, the boss key and what the
 // close and minimise buttons do. It fills itself from the configuration when created. Where
 // the window system cannot keep a window on top, that option shows unchecked and disabled with
-// the reason beside it, and saving keeps the stored choice for sessions that can.
+// the reason beside it, and saving keeps the stored choice for desktops that can.
 class BasicSettingsPage final : public SettingsPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BasicSettingsPage)

@@ -465,6 +465,11 @@ void TestSkinnedDialog::systemMoveAndResize() {
     QCOMPARE(dlg.m_systemMoveCount, moves ? 1 : 0);
     QCOMPARE(dlg.m_systemResizes, moves ? QList<Qt::Edges>{} : QList<Qt::Edges>{Qt::Edges(edges)});
     QVERIFY(!dlg.IsDragging());
+    // The window system takes the release: a caption button under the mouse afterwards shows
+    // its hover look, not a pressed one.
+    const QPoint close = Centre(dlg.ButtonRect(SkinnedDialog::kHitClose));
+    SendMouse(dlg, QEvent::MouseMove, close, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(Shot(dlg).pixelColor(close), kHover);
     SendMouse(dlg, QEvent::MouseMove, press + QPoint(40, 40), Qt::NoButton, Qt::LeftButton);
     SendMouse(dlg, QEvent::MouseButtonRelease, press + QPoint(40, 40), Qt::LeftButton,
               Qt::NoButton);
