@@ -129,9 +129,7 @@ void MainWindow::KeepNormalSize() {
         resize(m_normalSize);
 }
 
-QSize MainWindow::MinimumNormalSize() const {
-    const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int screenWidth = display ? display->geometry().width() : 0;
+QSize MainWindow::MinimumNormalSize(int screenWidth) const {
     const QSize frame = size() - ClientRect().size();
     return frame + QSize(NavBarLayout::MinimumClientWidth(screenWidth),
                          NavBarLayout::Bottom(screenWidth) + kContentGap + kMinimumContentHeight);
@@ -142,7 +140,8 @@ QRect MainWindow::NormalGeometry() const {
     if (!display)
         return geometry();
     const QRect available = display->availableGeometry();
-    QRect normal(QPoint(), NormalWindowSize(available.size(), MinimumNormalSize()));
+    const QSize minimum = MinimumNormalSize(display->geometry().width());
+    QRect normal(QPoint(), NormalWindowSize(available.size(), minimum));
     normal.moveCenter(available.center());
     return normal;
 }

@@ -78,7 +78,7 @@ private:
     void FollowMinimize();
     void MaximiseOnceMapped();
     void KeepNormalSize();
-    QSize MinimumNormalSize() const;
+    QSize MinimumNormalSize(int screenWidth) const;
     QRect NormalGeometry() const;
     void OpenNavigation(int index);
     void OpenSettings(QWidget* parent);
