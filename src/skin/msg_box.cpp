@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QThread>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -26,10 +27,21 @@ int ShowModalBox(const QString& caption, const QString& text, unsigned flags,
     return box.Answer();
 }
 
+// A box that belongs to no window still shows over the window the user works in: window
+// systems that place windows themselves put it there by its transient parent.
+void PlaceOverActiveWindow(QWidget& box) {
+    const QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active->windowHandle() == nullptr)
+        return;
+    box.winId();
+    box.windowHandle()->setTransientParent(active->windowHandle());
+}
+
 void OpenOwnerlessBox(const QString& caption, const QString& text, unsigned flags, QObject* context,
                       std::function<void(int)> answered) {
     auto* box = new MessageBoxDialog;
     box->SetMessage(caption, text, flags);
+    PlaceOverActiveWindow(*box);
     QObject::connect(context, &QObject::destroyed, box, [box] { delete box; });
     QObject::connect(box, &QDialog::finished, context, [box, answered = std::move(answered)] {
         answered(box->Answer());

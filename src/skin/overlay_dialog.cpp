@@ -1,5 +1,6 @@
 #include "skin/overlay_dialog.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,16 +19,25 @@ constexpr double kOpaque = 255.0;
 } // namespace
 
 OverlayDialog::OverlayDialog(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint) {
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , m_fade(new QGraphicsOpacityEffect(this)) {
+    // A dialog is a window from its construction on; with an owner it becomes a plain child.
+    if (parent != nullptr)
+        setWindowFlags(Qt::Widget);
     setAttribute(Qt::WA_TranslucentBackground);
     // Only the picture's size matters: it sizes the dialog. A missing picture gives 0 by 0.
     const QSize imageSize = QImageReader(u"../Skin/HelpBackGround.png"_s).size();
     m_imageSize = imageSize.isValid() ? imageSize : QSize(0, 0);
     setFixedSize(m_imageSize);
-    setWindowOpacity(0.0);
+    m_fade->setOpacity(0.0);
+    setGraphicsEffect(m_fade);
 
     m_fadeTimer.setInterval(kFadePeriodMs);
     connect(&m_fadeTimer, &QTimer::timeout, this, &OverlayDialog::FadeStep);
+}
+
+double OverlayDialog::PaintedOpacity() const {
+    return m_fade->opacity();
 }
 
 void OverlayDialog::FadeOutAndHide() {
@@ -54,6 +64,8 @@ void OverlayDialog::paintEvent(QPaintEvent* /*event*/) {
 
 void OverlayDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (!isWindow())
+        raise();
     StartFade(true);
 }
 
@@ -87,7 +99,7 @@ void OverlayDialog::FadeStep() {
 
 void OverlayDialog::SetAlpha(int alpha) {
     m_alpha = alpha;
-    setWindowOpacity(alpha / kOpaque);
+    m_fade->setOpacity(alpha / kOpaque);
     update();
     emit AlphaChanged(alpha);
 }

@@ -5,12 +5,16 @@
 #include <QSize>
 #include <QTimer>
 
+class QGraphicsOpacityEffect;
 class QPainter;
 
 // Base of the semi-transparent overlay dialogs: a dark rounded panel with per-pixel alpha
 // that fades in when shown and out when hidden, with the derived dialog's content and its
-// child controls composed onto it. One translucent window carries both the picture and the
-// input, so clicks anywhere on it reach the dialog; the fade is the window's opacity.
+// child controls composed onto it. With an owner it is a child drawn over the owner, where it
+// belongs whatever the window system lets a program place; without one it is a translucent
+// window of its own. Either way it takes the input over its whole area, and the fade is
+// painted with the dialog's own alpha (an opacity effect over it and its children), not a
+// window opacity, which some window systems do not have.
 class OverlayDialog : public QDialog {
     Q_OBJECT
 
@@ -25,6 +29,8 @@ public:
 
     // Overall opacity of the panel and everything on it, 0 to kFullAlpha.
     int Alpha() const { return m_alpha; }
+    // The opacity the dialog is painted with, 0 to 1.
+    double PaintedOpacity() const;
     // When set, a left-button press anywhere moves the dialog.
     void SetDraggable(bool draggable) { m_draggable = draggable; }
     // Fades out while still on screen, then hides.
@@ -50,6 +56,7 @@ private:
     void SetAlpha(int alpha);
 
     QSize m_imageSize;
+    QGraphicsOpacityEffect* m_fade = nullptr;
     bool m_draggable = false;
     int m_alpha = 0;
     bool m_fadeIn = false;

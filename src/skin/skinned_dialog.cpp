@@ -1,7 +1,6 @@
 #include "skin/skinned_dialog.h"
 
 #include "skin/dialog_units.h"
-#include "skin/drag_outline.h"
 #include "skin/skin_image.h"
 
 #include <QApplication>
@@ -10,6 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleHints>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +25,8 @@ const QRect kPressedSlice(39, 0, kButtonSlice, kButtonSlice);
 constexpr int kIconSize = 16;
 constexpr int kTextGapAfterIcon = 3;
 constexpr int kTextEndBeforeRight = 60;
+// How far along an edge from a corner a press resizes both edges of that corner.
+constexpr int kCornerGrip = 16;
 
 QRect FromEdges(int left, int top, int right, int bottom) {
     return {left, top, right - left, bottom - top};
@@ -40,6 +43,14 @@ int BottomEdge(const QRect& rect) {
 bool IsCaptionButton(SkinnedDialog::HitCode hit) {
     return hit == SkinnedDialog::kHitClose || hit == SkinnedDialog::kHitMaxButton ||
            hit == SkinnedDialog::kHitMinButton;
+}
+
+Qt::CursorShape ResizeCursor(Qt::Edges edges) {
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        return Qt::SizeFDiagCursor;
+    if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        return Qt::SizeBDiagCursor;
+    return edges & (Qt::LeftEdge | Qt::RightEdge) ? Qt::SizeHorCursor : Qt::SizeVerCursor;
 }
 
 QFont CaptionFont() {
@@ -60,6 +71,8 @@ SkinnedDialog::SkinnedDialog(Style style, QWidget* parent)
         setWindowFlags(Qt::Widget);
     setMouseTracking(true);
     setFont(DialogUnits::Font());
+    // The frame's resize cursors stop at the client area.
+    m_client->setCursor(Qt::ArrowCursor);
     m_client->setGeometry(ClientRect());
 }
 
@@ -182,6 +195,40 @@ SkinnedDialog::HitCode SkinnedDialog::HitTest(const QPoint& windowPos) const {
     return kHitBorder;
 }
 
+bool SkinnedDialog::IsResizable() const {
+    return isWindow() && (m_style & MaximizeBox) && !isMaximized();
+}
+
+Qt::Edges SkinnedDialog::ResizeEdgesAt(const QPoint& windowPos) const {
+    if (!IsResizable() || HitTest(windowPos) != kHitBorder)
+        return {};
+    const FrameMetrics metrics = Metrics();
+    const int x = windowPos.x();
+    const int y = windowPos.y();
+    Qt::Edges edges;
+    if (x < metrics.frameX)
+        edges |= Qt::LeftEdge;
+    if (x >= width() - metrics.frameX)
+        edges |= Qt::RightEdge;
+    if (y < metrics.frameY)
+        edges |= Qt::TopEdge;
+    if (y >= height() - metrics.frameY)
+        edges |= Qt::BottomEdge;
+    if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        if (y < kCornerGrip)
+            edges |= Qt::TopEdge;
+        if (y >= height() - kCornerGrip)
+            edges |= Qt::BottomEdge;
+    }
+    if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        if (x < kCornerGrip)
+            edges |= Qt::LeftEdge;
+        if (x >= width() - kCornerGrip)
+            edges |= Qt::RightEdge;
+    }
+    return edges;
+}
+
 void SkinnedDialog::SendSysCommand(SysCommand command) {
     OnSysCommand(command);
 }
@@ -195,6 +242,14 @@ void SkinnedDialog::reject() {
 }
 
 void SkinnedDialog::OnInitDialog() {}
+
+bool SkinnedDialog::StartSystemMove() {
+    return windowHandle() != nullptr && windowHandle()->startSystemMove();
+}
+
+bool SkinnedDialog::StartSystemResize(Qt::Edges edges) {
+    return windowHandle() != nullptr && windowHandle()->startSystemResize(edges);
+}
 
 void SkinnedDialog::OnSysCommand(SysCommand command) {
     switch (command) {
@@ -217,6 +272,10 @@ void SkinnedDialog::showEvent(QShowEvent* event) {
     if (!m_initialised && !event->spontaneous()) {
         m_initialised = true;
         OnInitDialog();
+        // A dialog without a maximise box keeps the size it set itself up with, and window
+        // systems that arrange windows themselves let such a one float at that size.
+        if (isWindow() && !(m_style & MaximizeBox))
+            setFixedSize(size());
     }
     QDialog::showEvent(event);
 }
@@ -302,35 +361,47 @@ void SkinnedDialog::PaintButton(QPainter& painter, const QImage& strip, HitCode 
 }
 
 void SkinnedDialog::mousePressEvent(QMouseEvent* event) {
-    const HitCode hit = HitTest(event->position().toPoint());
+    if (m_systemMoving)
+        EndSystemMove();
+    const QPoint windowPos = event->position().toPoint();
+    const HitCode hit = HitTest(windowPos);
     if (event->button() != Qt::LeftButton || hit == kHitClient || hit == kHitNowhere) {
         QDialog::mousePressEvent(event);
         return;
     }
-    NcButtonDown(hit, event->globalPosition().toPoint());
+    NcButtonDown(hit, windowPos, event->globalPosition().toPoint());
 }
 
 void SkinnedDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (m_systemMoving)
+        EndSystemMove();
+    const QPoint globalPos = event->globalPosition().toPoint();
+    if (m_dragPending && event->buttons().testFlag(Qt::LeftButton))
+        StartPendingDrag(globalPos);
     if (m_dragging) {
-        DragTo(event->globalPosition().toPoint());
+        DragTo(globalPos);
         return;
     }
-    const HitCode hit = HitTest(event->position().toPoint());
+    const QPoint windowPos = event->position().toPoint();
+    const HitCode hit = HitTest(windowPos);
     if (hit == kHitClient || hit == kHitNowhere) {
         QDialog::mouseMoveEvent(event);
         return;
     }
-    NcMouseMove(hit);
+    NcMouseMove(hit, windowPos);
 }
 
 void SkinnedDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_systemMoving)
+        EndSystemMove();
     if (event->button() != Qt::LeftButton) {
         QDialog::mouseReleaseEvent(event);
         return;
     }
+    m_dragPending = false;
     if (m_dragging) {
         m_pressed = false;
-        EndDrag();
+        m_dragging = false;
         return;
     }
     const HitCode hit = HitTest(event->position().toPoint());
@@ -348,28 +419,37 @@ void SkinnedDialog::mouseDoubleClickEvent(QMouseEvent* event) {
         QDialog::mouseDoubleClickEvent(event);
         return;
     }
+    m_dragPending = false;
     if (m_style & MaximizeBox)
         SendSysCommand(isMaximized() ? kScRestore : kScMaximize);
 }
 
-void SkinnedDialog::NcMouseMove(HitCode hit) {
+// The pointer comes back into the window when the window system ends a move it carried out.
+void SkinnedDialog::enterEvent(QEnterEvent* event) {
+    if (m_systemMoving)
+        EndSystemMove();
+    QDialog::enterEvent(event);
+}
+
+void SkinnedDialog::NcMouseMove(HitCode hit, const QPoint& windowPos) {
     if (!IsCaptionButton(hit))
         m_pressed = false;
     m_hotButton = hit;
+    const Qt::Edges edges = ResizeEdgesAt(windowPos);
+    if (edges)
+        setCursor(ResizeCursor(edges));
+    else
+        unsetCursor();
     update();
 }
 
-void SkinnedDialog::NcButtonDown(HitCode hit, const QPoint& globalPos) {
+void SkinnedDialog::NcButtonDown(HitCode hit, const QPoint& windowPos, const QPoint& globalPos) {
     m_pressed = true;
     m_hotButton = hit;
     update();
     if (isWindow() && !isMaximized() && !IsCaptionButton(hit) && !m_dragging) {
-        if (!m_outline)
-            m_outline = std::make_unique<DragOutline>();
-        // The outline starts on the dialog at every drag, wherever the dialog went since.
-        m_outline->setGeometry(frameGeometry());
-        m_outline->hide();
-        m_dragging = true;
+        m_dragPending = true;
+        m_pendingEdges = ResizeEdgesAt(windowPos);
         m_dragAnchor = globalPos;
     }
     raise();
@@ -394,28 +474,47 @@ void SkinnedDialog::NcButtonUp(HitCode hit) {
     }
 }
 
-void SkinnedDialog::DragTo(const QPoint& globalPos) {
-    QRect outline = m_outline->geometry();
-    const QPoint delta = globalPos - m_dragAnchor;
-    m_dragAnchor = globalPos;
-    outline.translate(delta.x(), 0);
-    // The outline never goes above the top of the screen; the anchor then restarts from row 0.
-    if (outline.top() + delta.y() < 0) {
-        outline.moveTop(0);
-        m_dragAnchor.setY(0);
-    } else {
-        outline.translate(0, delta.y());
-    }
-    m_outline->setGeometry(outline);
-    m_outline->show();
-    m_moved = true;
+void SkinnedDialog::StartPendingDrag(const QPoint& globalPos) {
+    if ((globalPos - m_dragAnchor).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance())
+        return;
+    m_dragPending = false;
+    // The release may go to the window system, never here: no button keeps a pressed look.
+    m_pressed = false;
+    if (m_pendingEdges)
+        StartSystemResize(m_pendingEdges);
+    else
+        StartMove();
 }
 
-void SkinnedDialog::EndDrag() {
-    m_dragging = false;
-    m_outline->hide();
-    if (m_moved) {
-        move(m_outline->pos());
-        m_moved = false;
+// Where the window system cannot move the window, the dialog follows the mouse itself.
+void SkinnedDialog::StartMove() {
+    if (StartSystemMove())
+        m_systemMoving = true;
+    else
+        m_dragging = true;
+}
+
+void SkinnedDialog::DragTo(const QPoint& globalPos) {
+    QPoint place = pos();
+    const QPoint delta = globalPos - m_dragAnchor;
+    m_dragAnchor = globalPos;
+    place.rx() += delta.x();
+    // The dialog never goes above the top of the screen; the anchor then restarts from row 0.
+    if (place.y() + delta.y() < 0) {
+        place.setY(0);
+        m_dragAnchor.setY(0);
+    } else {
+        place.ry() += delta.y();
     }
+    move(place);
+}
+
+// A window system that reports where windows are may have left the caption above the top of
+// the screen; the dialog comes down to row 0, where its own drag stops. Where windows have no
+// known place the position stays as it is, and the compositor keeps the window reachable.
+void SkinnedDialog::EndSystemMove() {
+    m_systemMoving = false;
+    if (pos().y() < 0)
+        move(pos().x(), 0);
 }

@@ -4,13 +4,11 @@
 #include <QDialog>
 #include <QImage>
 
-#include <memory>
-
-class DragOutline;
-
 // Base of the program's own dialogs: a frameless window that paints its own flat border,
-// skinned caption strip (caption image, icon, title) and image caption buttons, moves by a
-// drag outline, and fills its client area with one background colour.
+// skinned caption strip (caption image, icon, title) and image caption buttons, and fills its
+// client area with one background colour. A drag on the caption or the border moves it and a
+// drag on the edges of a resizable one (one with a maximise box) resizes it; the window
+// system does both where it can, as it alone may place windows on some desktops.
 //
 // Derived dialogs put their controls into Client(), whose coordinates are the dialog's
 // client coordinates, and do their set-up in OnInitDialog(), which runs once just before the
@@ -92,6 +90,9 @@ public:
     // The rectangle of kHitClose, kHitMaxButton or kHitMinButton.
     QRect ButtonRect(HitCode button) const;
     HitCode HitTest(const QPoint& windowPos) const;
+    // The window edges a press at this point resizes: none outside the border, or when the
+    // dialog is not resizable or is maximised. Near a corner both of its edges.
+    Qt::Edges ResizeEdgesAt(const QPoint& windowPos) const;
 
     // Runs a system command as the window menu or a caption button would.
     void SendSysCommand(SysCommand command);
@@ -100,9 +101,8 @@ public:
     void SetCloseEnabled(bool enabled);
     bool IsCloseEnabled() const { return m_closeEnabled; }
 
+    // A drag the dialog carries out itself, where the window system could not take it.
     bool IsDragging() const { return m_dragging; }
-    // The drag outline; none before the first drag.
-    const DragOutline* Outline() const { return m_outline.get(); }
 
 public slots:
     void reject() override;
@@ -112,6 +112,10 @@ protected:
     virtual void OnInitDialog();
     // Carries out a system command: close, minimise, maximise or restore.
     virtual void OnSysCommand(SysCommand command);
+    // Hand a drag to the window system, which moves or resizes the window with the pointer
+    // until the button goes up; false when it cannot.
+    virtual bool StartSystemMove();
+    virtual bool StartSystemResize(Qt::Edges edges);
 
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -121,6 +125,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     enum class Look { kNormal, kHover, kPressed };
@@ -136,11 +141,14 @@ private:
     void PaintButton(QPainter& painter, const QImage& strip, HitCode button) const;
     void LoadFrameImage(QImage& target, const QString& path, bool opaque);
 
-    void NcMouseMove(HitCode hit);
-    void NcButtonDown(HitCode hit, const QPoint& globalPos);
+    bool IsResizable() const;
+    void NcMouseMove(HitCode hit, const QPoint& windowPos);
+    void NcButtonDown(HitCode hit, const QPoint& windowPos, const QPoint& globalPos);
     void NcButtonUp(HitCode hit);
+    void StartPendingDrag(const QPoint& globalPos);
+    void StartMove();
     void DragTo(const QPoint& globalPos);
-    void EndDrag();
+    void EndSystemMove();
 
     Style m_style;
     QWidget* m_client = nullptr;
@@ -152,12 +160,15 @@ private:
     QImage m_closeImage;
     HitCode m_hotButton = kHitNowhere;
     QPoint m_dragAnchor;
-    bool m_moved = false;
+    // A press that starts a move or a resize once the mouse has gone far enough with the
+    // button held, so clicks and double clicks stay clicks.
+    bool m_dragPending = false;
+    Qt::Edges m_pendingEdges;
     bool m_dragging = false;
+    bool m_systemMoving = false;
     bool m_pressed = false;
     bool m_initialised = false;
     bool m_closeEnabled = true;
-    std::unique_ptr<DragOutline> m_outline;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SkinnedDialog::Style)

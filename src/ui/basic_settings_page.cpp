@@ -30,10 +30,13 @@ bool OutsideLetters(const QString& text) {
 
 } // namespace
 
-BasicSettingsPage::BasicSettingsPage(QWidget* parent)
-    : SettingsPage(parent) {
+BasicSettingsPage::BasicSettingsPage(QWidget* parent, bool canKeepOnTop)
+    : SettingsPage(parent)
+    , m_canKeepOnTop(canKeepOnTop) {
     resize(DialogUnits::Size(187, 131));
     m_alwaysTop = AddCheckBox("1031", u"总在最前"_s, QRect(7, 7, 0, 0));
+    if (!m_canKeepOnTop)
+        ShowWhyNoAlwaysOnTop();
     m_autoRun = AddCheckBox("1032", u"开机自动启动"_s, QRect(106, 7, 0, 0));
     m_bossKeyOn = AddCheckBox("1033", u"使用老板键　Alt +"_s, QRect(7, 28, 0, 0));
     m_letter = AddEdit("1074", QRect(86, 26, 22, 12));
@@ -62,9 +65,21 @@ BasicSettingsPage::BasicSettingsPage(QWidget* parent)
     connect(m_letter, &QLineEdit::textChanged, this, &BasicSettingsPage::OnLetterChanged);
 }
 
+void BasicSettingsPage::ShowWhyNoAlwaysOnTop() {
+    const QString reason = QString::fromUtf16(kNoAlwaysOnTop);
+    m_alwaysTop->setEnabled(false);
+    m_alwaysTop->setToolTip(reason);
+    m_alwaysTop->setAccessibleDescription(reason);
+    QLabel* label = AddStatic("-1", reason, QRect(0, 7, 0, 0));
+    label->setEnabled(false);
+    const QRect option = m_alwaysTop->geometry();
+    label->move(option.right() + 1, option.center().y() - label->height() / 2);
+}
+
 void BasicSettingsPage::ReadControls() {
     const auto exchange = Exchange();
-    m_values.alwaysTop = IsChecked(m_alwaysTop);
+    if (m_canKeepOnTop)
+        m_values.alwaysTop = IsChecked(m_alwaysTop);
     m_values.autoRun = IsChecked(m_autoRun);
     m_values.bossKeyOn = IsChecked(m_bossKeyOn);
     m_values.trayForExit = IsChecked(m_trayForExit);
@@ -76,7 +91,7 @@ void BasicSettingsPage::ReadControls() {
 
 void BasicSettingsPage::ShowValues() {
     const auto exchange = Exchange();
-    m_alwaysTop->setChecked(m_values.alwaysTop != 0);
+    m_alwaysTop->setChecked(m_canKeepOnTop && m_values.alwaysTop != 0);
     m_autoRun->setChecked(m_values.autoRun != 0);
     m_bossKeyOn->setChecked(m_values.bossKeyOn != 0);
     // One of the two radio buttons is always on; the other follows.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/settings_page.h"
+#include "ui/window_stacking.h"
 
 #include <QString>
 
@@ -10,13 +11,18 @@ class QLineEdit;
 class SettingsTarget;
 
 // The basic settings page: always on top, start with the system, the boss key and what the
-// close and minimise buttons do. It fills itself from the configuration when created.
+// close and minimise buttons do. It fills itself from the configuration when created. Where
+// the window system cannot keep a window on top, that option shows unchecked and disabled with
+// the reason beside it, and saving keeps the stored choice for desktops that can.
 class BasicSettingsPage final : public SettingsPage {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BasicSettingsPage)
 
 public:
-    explicit BasicSettingsPage(QWidget* parent = nullptr);
+    static constexpr char16_t kNoAlwaysOnTop[] = u"(此桌面不支持)";
+
+    explicit BasicSettingsPage(QWidget* parent = nullptr,
+                               bool canKeepOnTop = WindowStacking::CanKeepOnTop());
 
     // Stores the page into the configuration values (not the file), registers the boss key
     // again on the target when there is one, and adds or removes the start-with-system entry
@@ -39,6 +45,7 @@ private:
         QString letter;
     };
 
+    void ShowWhyNoAlwaysOnTop();
     void ReadControls();
     void ShowValues();
     void StoreIntoConfiguration(const Values& values) const;
@@ -51,6 +58,7 @@ private:
     // these two are kept apart from it.
     Values m_stored;
     Values m_previous;
+    bool m_canKeepOnTop;
     QAbstractButton* m_alwaysTop = nullptr;
     QAbstractButton* m_autoRun = nullptr;
     QAbstractButton* m_bossKeyOn = nullptr;

@@ -28,8 +28,8 @@ QRegion RoundedShape(const QSize& size, int top) {
 
 } // namespace
 
-CopyPopup::CopyPopup(int kind)
-    : QDialog(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+CopyPopup::CopyPopup(int kind, QWidget* owner)
+    : QDialog(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
     , m_kind(kind) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);

@@ -23,8 +23,9 @@ public:
     // What a tab page's popup lacks: the room number line.
     static constexpr int kTabPageShrink = 20;
 
-    // A top-level popup without parent; kind 2 has no room number line.
-    explicit CopyPopup(int kind);
+    // A popup window of its owner's window, which is where the window system places it from;
+    // kind 2 has no room number line.
+    explicit CopyPopup(int kind, QWidget* owner = nullptr);
     ~CopyPopup() override;
 
     int Kind() const { return m_kind; }

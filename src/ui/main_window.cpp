@@ -15,11 +15,13 @@
 #include "ui/boss_key.h"
 #include "ui/exit_prompt.h"
 #include "ui/nav_bar_layout.h"
+#include "ui/normal_window_size.h"
 #include "ui/room_search.h"
 #include "ui/settings_dialog.h"
 #include "ui/simple_mode_hint.h"
 #include "ui/tab_host.h"
 #include "ui/tray_icon.h"
+#include "ui/window_stacking.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -48,6 +50,8 @@ constexpr int kForward = 1045;
 constexpr int kRoomBoxLimit = 1024;
 constexpr int kContentGap = 8;
 constexpr int kSimpleModeTop = 3;
+// Below the bar, room for the tab bar and some of a page.
+constexpr int kMinimumContentHeight = 240;
 constexpr QColor kTipBackground{200, 0, 0};
 
 QString Skin(const char16_t* name) {
@@ -65,6 +69,9 @@ MainWindow::MainWindow()
     : SkinnedDialog(MainWindowStyle())
     , m_hotKey(std::make_unique<BossKey>(GlobalHotKey::ForThisSession(u"老板键"_s))) {
     setWindowTitle(ProgramName());
+    // The normal size and place come first: the window system keeps them for a restore.
+    setGeometry(NormalGeometry());
+    m_normalSize = size();
     // The window system gets the state with the window, before the first show. Its place is
     // the screen: the dialog's centring on the first show must not move it, or a window
     // manager may take the move for a normal size and place.
@@ -109,12 +116,36 @@ void MainWindow::OnInitDialog() {
 }
 
 // Now and then a window manager maps the window at its normal size although it was asked for
-// a maximised one; once mapped, it is asked again.
+// a maximised one; once mapped, it is asked again. The state the window system reports tells,
+// not the geometry: a compositor's maximised window need not fill the screen's available area,
+// which on some desktops is the whole output.
 void MainWindow::MaximiseOnceMapped() {
-    if (isMaximized() && geometry() == screen()->availableGeometry())
-        return;
-    setWindowState(windowState() & ~Qt::WindowMaximized);
-    setWindowState(windowState() | Qt::WindowMaximized);
+    if (!isMaximized())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// Some window systems leave a window restored from maximised at the maximised size and let the
+// program choose; it goes back to the size it last had when it was not maximised.
+void MainWindow::KeepNormalSize() {
+    if (windowState() == Qt::WindowNoState && size() != m_normalSize)
+        resize(m_normalSize);
+}
+
+QSize MainWindow::MinimumNormalSize(int screenWidth) const {
+    const QSize frame = size() - ClientRect().size();
+    return frame + QSize(NavBarLayout::MinimumClientWidth(screenWidth),
+                         NavBarLayout::Bottom(screenWidth) + kContentGap + kMinimumContentHeight);
+}
+
+QRect MainWindow::NormalGeometry() const {
+    const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!display)
+        return geometry();
+    const QRect available = display->availableGeometry();
+    const QSize minimum = MinimumNormalSize(display->geometry().width());
+    QRect normal(QPoint(), NormalWindowSize(available.size(), minimum));
+    normal.moveCenter(available.center());
+    return normal;
 }
 
 void MainWindow::CreateControls() {
@@ -346,8 +377,11 @@ void MainWindow::ShowFromTray() {
         TrayIcon::ShowFromTray(*this);
 }
 
+// Where the window system cannot keep a window on top, the window does not ask: the settings
+// page shows the option as unavailable.
 void MainWindow::ApplyAlwaysOnTop(bool onTop) {
-    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
+    if (!WindowStacking::CanKeepOnTop() ||
+        windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
@@ -499,6 +533,8 @@ bool MainWindow::IsEnteredByUser(Qt::FocusReason reason) {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     SkinnedDialog::resizeEvent(event);
+    if (windowState() == Qt::WindowNoState && isVisible())
+        m_normalSize = size();
     if (!isMinimized())
         ArrangeContent();
     if (m_initialised)
@@ -512,6 +548,8 @@ void MainWindow::changeEvent(QEvent* event) {
     if (m_initialised && m_tray)
         m_tray->UpdateMenu(windowState());
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (change->oldState().testFlag(Qt::WindowMaximized) && windowState() == Qt::WindowNoState)
+        QMetaObject::invokeMethod(this, &MainWindow::KeepNormalSize, Qt::QueuedConnection);
     if (isMinimized() && !change->oldState().testFlag(Qt::WindowMinimized) && !m_hidingToTray)
         QMetaObject::invokeMethod(this, &MainWindow::FollowMinimize, Qt::QueuedConnection);
 }

@@ -78,6 +78,9 @@ private:
     void CloseOrHide();
     void FollowMinimize();
     void MaximiseOnceMapped();
+    void KeepNormalSize();
+    QSize MinimumNormalSize(int screenWidth) const;
+    QRect NormalGeometry() const;
     void OpenNavigation(int index);
     void OpenSettings(QWidget* parent);
     void OnBossKey(int id);
@@ -98,6 +101,7 @@ private:
     bool m_initialised = false;
     bool m_simpleMode = false;
     bool m_hidingToTray = false;
+    QSize m_normalSize;
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<BossKey> m_hotKey;
     TabHost* m_tabHost = nullptr;

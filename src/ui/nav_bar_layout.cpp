@@ -13,15 +13,25 @@ constexpr int kLeft = 8;
 constexpr int kTop = 10;
 constexpr int kGap = 10;
 constexpr int kRoomBoxReach = -200;
+constexpr int kMinimumRoomBoxWidth = 120;
+constexpr int kToolCount = 5;
 
 int Scaled(int size, double scale) {
     return scale < 1 ? static_cast<int>(size * scale) : size;
 }
 
+double ScreenScale(int screenWidth) {
+    return screenWidth * 0.0009765625;
+}
+
+int NavigationEnd(int navWidth) {
+    return 5 * navWidth + 48;
+}
+
 } // namespace
 
 NavBarLayout NavBarLayout::Compute(int screenWidth, int clientWidth) {
-    const double scale = screenWidth * 0.0009765625;
+    const double scale = ScreenScale(screenWidth);
     const int navWidth = Scaled(kNavigationWidth, scale);
     const int navHeight = Scaled(kNavigationHeight, scale);
     const int toolHeight = Scaled(kToolHeight, scale);
@@ -33,7 +43,7 @@ NavBarLayout NavBarLayout::Compute(int screenWidth, int clientWidth) {
         layout.navigation[k] = QRect(kLeft + k * (navWidth + kGap), kTop, navWidth, navHeight);
     const int textLeft = static_cast<int>(0.25 * navWidth);
     layout.navigationText = QRect(textLeft, 0, navWidth - textLeft, navHeight);
-    const int navigationEnd = 5 * navWidth + 48;
+    const int navigationEnd = NavigationEnd(navWidth);
 
     const int y = navHeight + kTop - toolHeight;
     const auto tool = [&](int x) {
@@ -51,4 +61,16 @@ NavBarLayout NavBarLayout::Compute(int screenWidth, int clientWidth) {
     const int roomX = std::max(searchX + static_cast<int>(kRoomBoxReach * scale), navigationEnd);
     layout.roomBox = QRect(roomX, y, std::max(0, searchX - 1 - roomX), toolHeight);
     return layout;
+}
+
+int NavBarLayout::MinimumClientWidth(int screenWidth) {
+    const double scale = ScreenScale(screenWidth);
+    // The search button and the tool row hang from the right edge; the room box lies between
+    // them and the navigation buttons.
+    return NavigationEnd(Scaled(kNavigationWidth, scale)) + Scaled(kMinimumRoomBoxWidth, scale) +
+           1 + Scaled(kSearchWidth, scale) + kToolCount * Scaled(kToolWidth, scale);
+}
+
+int NavBarLayout::Bottom(int screenWidth) {
+    return kTop + Scaled(kNavigationHeight, ScreenScale(screenWidth));
 }

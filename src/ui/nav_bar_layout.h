@@ -23,4 +23,8 @@ struct NavBarLayout {
     QRect roomBox;
 
     static NavBarLayout Compute(int screenWidth, int clientWidth);
+    // The narrowest client area that still shows the whole bar with a usable room box.
+    static int MinimumClientWidth(int screenWidth);
+    // Where the bar ends, from the client area's top.
+    static int Bottom(int screenWidth);
 };

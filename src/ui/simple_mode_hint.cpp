@@ -22,12 +22,9 @@ SimpleModeHint::SimpleModeHint(QWidget* parent, int hideAfterMs)
     , m_text(u"请按Esc键退出简约模式"_s)
     , m_font(HintFont())
     , m_hideAfterMs(hideAfterMs) {
-    setWindowFlag(Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    if (parent != nullptr) {
-        const QPoint centre = parent->mapToGlobal(parent->rect().center());
-        move(centre - rect().center());
-    }
+    setFocusPolicy(Qt::NoFocus);
+    if (parent != nullptr)
+        move(parent->rect().center() - rect().center());
 }
 
 void SimpleModeHint::DrawContent(QPainter& painter) {

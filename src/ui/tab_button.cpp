@@ -44,7 +44,7 @@ void TabButton::SetKind(int kind) {
     if (kind != CopyPopup::kRoomTab && kind != CopyPopup::kTabPage) {
         return;
     }
-    m_popup = std::make_unique<CopyPopup>(kind);
+    m_popup = std::make_unique<CopyPopup>(kind, this);
     m_popup->hide();
 }
 

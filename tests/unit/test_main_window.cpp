@@ -5,6 +5,8 @@
 #include "core/settings.h"
 #include "skin/msg_box_seam.h"
 #include "ui/main_window.h"
+#include "ui/nav_bar_layout.h"
+#include "ui/normal_window_size.h"
 #include "ui/simple_mode_hint.h"
 #include "ui/tab_host.h"
 #include "ui/tab_page.h"
@@ -42,6 +44,10 @@ private slots:
 
     void startsWithTheBarAndTheHallTab();
     void isMaximisedFromBeforeItsFirstShow();
+    void mappedUnmaximisedIsMaximisedAgain();
+    void normalSizeRule_data();
+    void normalSizeRule();
+    void restoreGivesARoomyNormalSize();
     void simpleModeHidesTheBarAndEscBringsItBack();
     void backAndForwardFollowTheTabHost_data();
     void backAndForwardFollowTheTabHost();
@@ -101,6 +107,92 @@ void TestMainWindow::isMaximisedFromBeforeItsFirstShow() {
     QVERIFY(QTest::qWaitForWindowExposed(&fresh));
     QTRY_COMPARE(fresh.geometry(), fresh.screen()->availableGeometry());
     QVERIFY(fresh.isMaximized());
+}
+
+namespace {
+
+// Plays a window manager that maps the window at its normal size although it was asked for a
+// maximised one.
+class UnmaximiseWhenMapped final : public QObject {
+public:
+    explicit UnmaximiseWhenMapped(QWidget& window)
+        : m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !m_done) {
+            m_done = true;
+            m_window.setWindowState(m_window.windowState() & ~Qt::WindowMaximized);
+            m_sawNormal = !m_window.isMaximized();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+public:
+    bool m_sawNormal = false;
+
+private:
+    QWidget& m_window;
+    bool m_done = false;
+};
+
+} // namespace
+
+// The state the window system reports decides, whatever the geometry it gave.
+void TestMainWindow::mappedUnmaximisedIsMaximisedAgain() {
+    MainWindow fresh;
+    fresh.winId();
+    UnmaximiseWhenMapped windowManager(fresh);
+    fresh.windowHandle()->installEventFilter(&windowManager);
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QVERIFY(windowManager.m_sawNormal);
+    QTRY_VERIFY(fresh.isMaximized());
+}
+
+void TestMainWindow::normalSizeRule_data() {
+    QTest::addColumn<QSize>("available");
+    QTest::addColumn<QSize>("minimum");
+    QTest::addColumn<QSize>("normal");
+    QTest::newRow("four fifths each way")
+        << QSize(1366, 736) << QSize(889, 320) << QSize(1092, 588);
+    QTest::newRow("never narrower than the bar")
+        << QSize(1024, 768) << QSize(905, 320) << QSize(905, 614);
+    QTest::newRow("never lower than the content")
+        << QSize(1280, 360) << QSize(889, 320) << QSize(1024, 320);
+    QTest::newRow("never beyond the screen")
+        << QSize(800, 300) << QSize(900, 320) << QSize(800, 300);
+}
+
+void TestMainWindow::normalSizeRule() {
+    QFETCH(QSize, available);
+    QFETCH(QSize, minimum);
+    QFETCH(QSize, normal);
+    QCOMPARE(NormalWindowSize(available, minimum), normal);
+}
+
+// A restore gives a window whose bar still fits: the room box keeps a usable width between the
+// navigation buttons and the search button.
+void TestMainWindow::restoreGivesARoomyNormalSize() {
+    MainWindow fresh;
+    fresh.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fresh));
+    QTRY_VERIFY(fresh.isMaximized());
+    // The second look once mapped is done before the user restores the window.
+    QCoreApplication::sendPostedEvents();
+    const QRect available = fresh.screen()->availableGeometry();
+    fresh.SendSysCommand(SkinnedDialog::kScRestore);
+    QTRY_VERIFY(!fresh.isMaximized());
+    QTRY_VERIFY(fresh.size() != available.size());
+    QVERIFY(fresh.width() <= available.width() && fresh.height() <= available.height());
+    QCOMPARE(fresh.height(), available.height() * 4 / 5);
+    const int screenWidth = fresh.screen()->geometry().width();
+    QVERIFY2(fresh.Client()->width() >= NavBarLayout::MinimumClientWidth(screenWidth),
+             qPrintable(QString::number(fresh.width())));
+    const QRect roomBox = Control(fresh, 1008)->geometry();
+    QVERIFY2(roomBox.width() >= 90, qPrintable(QString::number(roomBox.width())));
+    QVERIFY(roomBox.left() > Control(fresh, 1004)->geometry().right());
+    QVERIFY(roomBox.right() < Control(fresh, 1009)->geometry().left());
 }
 
 void TestMainWindow::simpleModeHidesTheBarAndEscBringsItBack() {

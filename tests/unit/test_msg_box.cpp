@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -277,6 +278,11 @@ void TestMsgBox::fromWorkerThread_data() {
 void TestMsgBox::fromWorkerThread() {
     QFETCH(QString, button);
     QFETCH(int, result);
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
     int answer = -1;
     std::unique_ptr<QThread> worker(QThread::create([&answer] {
         answer = MsgBox(u"星幕秀场"_s, u"没有找到该房间"_s,
@@ -284,9 +290,12 @@ void TestMsgBox::fromWorkerThread() {
     }));
     bool onInterfaceThread = false;
     bool blocksNothing = false;
+    bool overTheActiveWindow = false;
     WhenBoxShows([&](MessageBoxDialog& box) {
         onInterfaceThread = box.thread() == qApp->thread();
         blocksNothing = !box.parentWidget() && !QApplication::activeModalWidget();
+        // Placed by the window system over the window the user was in, which it leaves usable.
+        overTheActiveWindow = box.windowHandle()->transientParent() == owner.windowHandle();
         Click(box, button);
     });
     worker->start();
@@ -294,6 +303,7 @@ void TestMsgBox::fromWorkerThread() {
     QCOMPARE(answer, result);
     QVERIFY(onInterfaceThread);
     QVERIFY(blocksNothing);
+    QVERIFY(overTheActiveWindow);
 }
 
 void TestMsgBox::queuedAnswerShowsNothing() {

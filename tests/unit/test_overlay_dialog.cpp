@@ -25,6 +25,13 @@ protected:
     void DrawContent(QPainter& painter) override { painter.fillRect(100, 20, 10, 10, kContent); }
 };
 
+// The opacity of a fully faded-in dialog.
+constexpr double kShownOpacity = OverlayDialog::kFullAlpha / 255.0;
+
+bool Near(int a, int b) {
+    return qAbs(a - b) <= 2;
+}
+
 QList<int> Values(const QSignalSpy& spy) {
     QList<int> values;
     for (const QList<QVariant>& arguments : spy) {
@@ -44,6 +51,7 @@ private slots:
     void sizedByBackgroundImage();
     void paintsRoundedPanel_data();
     void paintsRoundedPanel();
+    void isDrawnOverItsOwner();
     void fadesInAndOut();
     void fadesOutBeforeHiding();
     void dragsWhenDraggable();
@@ -94,6 +102,7 @@ void TestOverlayDialog::paintsRoundedPanel_data() {
     QTest::newRow("child control") << QPoint(305, 25) << 255 << kChild;
 }
 
+// The picture as it shows once faded in: everything on it, child controls too, at 250 of 255.
 void TestOverlayDialog::paintsRoundedPanel() {
     QFETCH(QPoint, point);
     QFETCH(int, alpha);
@@ -106,13 +115,47 @@ void TestOverlayDialog::paintsRoundedPanel() {
     palette.setColor(QPalette::Window, QColor(kChild));
     child->setPalette(palette);
     child->setGeometry(300, 20, 10, 10);
+    dialog.show();
+    QTRY_COMPARE(dialog.Alpha(), OverlayDialog::kFullAlpha);
 
     const QImage image = dialog.grab().toImage();
     const QColor pixel = image.pixelColor(point);
-    QVERIFY2(qAbs(pixel.alpha() - alpha) <= 1, qPrintable(QString::number(pixel.alpha())));
+    const int shown = qRound(alpha * kShownOpacity);
+    QVERIFY2(Near(pixel.alpha(), shown), qPrintable(QString::number(pixel.alpha())));
     if (alpha > 0) {
-        QCOMPARE(QColor(image.pixel(point)).rgb(), colour);
+        const QColor expected(colour);
+        QVERIFY2(Near(pixel.red(), expected.red()) && Near(pixel.green(), expected.green()) &&
+                     Near(pixel.blue(), expected.blue()),
+                 qPrintable(pixel.name()));
     }
+}
+
+// With an owner the overlay is a child drawn over it, faded with its own alpha: nothing of it
+// shows before the fade, the dark panel over the owner's white once faded in.
+void TestOverlayDialog::isDrawnOverItsOwner() {
+    QWidget owner;
+    owner.setAutoFillBackground(true);
+    QPalette palette = owner.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    owner.setPalette(palette);
+    owner.resize(800, 600);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+
+    OverlayDialog overlay(&owner);
+    QVERIFY(!overlay.isWindow());
+    overlay.move(200, 200);
+    const QPoint middle = overlay.geometry().center();
+    QCOMPARE(owner.grab().toImage().pixelColor(middle), QColor(Qt::white));
+    overlay.show();
+    QTRY_COMPARE(overlay.Alpha(), OverlayDialog::kFullAlpha);
+    // Black at 200 of 255, faded to 250 of 255, over white.
+    const int expected = qRound(255 * (1 - 200 / 255.0 * kShownOpacity));
+    const QColor shown = owner.grab().toImage().pixelColor(middle);
+    QVERIFY2(Near(shown.red(), expected) && Near(shown.blue(), expected), qPrintable(shown.name()));
+    QCOMPARE(owner.grab().toImage().pixelColor(10, 10), QColor(Qt::white));
+    // The window itself is never made see-through: some window systems cannot.
+    QCOMPARE(owner.windowOpacity(), 1.0);
 }
 
 void TestOverlayDialog::fadesInAndOut() {
@@ -121,7 +164,8 @@ void TestOverlayDialog::fadesInAndOut() {
     dialog.show();
     QTRY_COMPARE(dialog.Alpha(), OverlayDialog::kFullAlpha);
     QCOMPARE(Values(steps), QList<int>({30, 60, 90, 120, 150, 180, 210, 240, 250}));
-    QVERIFY(qAbs(dialog.windowOpacity() - 250 / 255.0) < 0.01);
+    QVERIFY(qAbs(dialog.PaintedOpacity() - kShownOpacity) < 0.01);
+    QCOMPARE(dialog.windowOpacity(), 1.0);
 
     steps.clear();
     dialog.hide();

@@ -5,8 +5,10 @@
 #include "skin/msg_box.h"
 #include "skin/msg_box_seam.h"
 #include "skin/skinned_tab_widget.h"
+#include "ui/basic_settings_page.h"
 #include "ui/settings_dialog.h"
 #include "ui/settings_target.h"
+#include "ui/window_stacking.h"
 
 #include "test_environment.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -106,6 +109,10 @@ private slots:
     void savingTheBossKey_data();
     void savingTheBossKey();
     void applyThenCancelRestores();
+    void alwaysOnTopNeedsAWindowSystemThatCan_data();
+    void alwaysOnTopNeedsAWindowSystemThatCan();
+    void windowSystemsThatKeepWindowsOnTop_data();
+    void windowSystemsThatKeepWindowsOnTop();
     void startWithSystemFollowsChanges_data();
     void startWithSystemFollowsChanges();
     void secondApplyLeavesEntryAlone();
@@ -303,6 +310,66 @@ void TestSettingsDialog::applyThenCancelRestores() {
     QCOMPARE(m_target.alwaysOnTop, (QList<bool>{true, false}));
     // Cancel does not write the file: the Apply stays there.
     QVERIFY(IniText().contains(u"AlwaysTop=1"_s));
+}
+
+void TestSettingsDialog::alwaysOnTopNeedsAWindowSystemThatCan_data() {
+    QTest::addColumn<bool>("canKeepOnTop");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("can, chosen") << true << 1;
+    QTest::newRow("can, not chosen") << true << 0;
+    QTest::newRow("cannot, chosen elsewhere") << false << 1;
+    QTest::newRow("cannot, not chosen") << false << 0;
+}
+
+// Where the window system cannot keep a window on top the option shows off and disabled with
+// the reason beside it, and saving keeps the choice made where it could.
+void TestSettingsDialog::alwaysOnTopNeedsAWindowSystemThatCan() {
+    QFETCH(bool, canKeepOnTop);
+    QFETCH(int, stored);
+    Settings::Instance().m_alwaysTop = stored;
+    BasicSettingsPage page(nullptr, canKeepOnTop);
+    page.show();
+    auto* option = page.findChild<QAbstractButton*>(u"1031"_s);
+    QCOMPARE(option->isEnabled(), canKeepOnTop);
+    QCOMPARE(option->isChecked(), canKeepOnTop && stored != 0);
+
+    const QString reason = QString::fromUtf16(BasicSettingsPage::kNoAlwaysOnTop);
+    QLabel* shown = nullptr;
+    for (QLabel* label : page.findChildren<QLabel*>()) {
+        if (label->text() == reason)
+            shown = label;
+    }
+    QCOMPARE(shown != nullptr, !canKeepOnTop);
+    if (shown) {
+        QVERIFY(shown->isVisible());
+        QCOMPARE(option->accessibleDescription(), reason);
+        // Beside the option, clear of the start-with-system option on the same row.
+        QVERIFY(shown->geometry().left() > option->geometry().right());
+        QVERIFY(qAbs(shown->geometry().center().y() - option->geometry().center().y()) <= 1);
+        const QRect next = page.findChild<QWidget*>(u"1032"_s)->geometry();
+        QVERIFY2(shown->geometry().right() < next.left(),
+                 qPrintable(u"%1 %2"_s.arg(shown->geometry().right()).arg(next.left())));
+    }
+
+    // Clicking a disabled box does nothing; saving keeps what was stored.
+    option->click();
+    page.Save(&m_target);
+    QCOMPARE(Settings::Instance().m_alwaysTop, canKeepOnTop ? (stored != 0 ? 0 : 1) : stored);
+}
+
+void TestSettingsDialog::windowSystemsThatKeepWindowsOnTop_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("canKeepOnTop");
+    QTest::newRow("X11") << u"xcb"_s << true;
+    QTest::newRow("Wayland") << u"wayland"_s << false;
+    QTest::newRow("Wayland with EGL") << u"wayland-egl"_s << false;
+    QTest::newRow("offscreen") << u"offscreen"_s << true;
+}
+
+void TestSettingsDialog::windowSystemsThatKeepWindowsOnTop() {
+    QFETCH(QString, platform);
+    QFETCH(bool, canKeepOnTop);
+    QCOMPARE(WindowStacking::CanKeepOnTop(platform), canKeepOnTop);
 }
 
 void TestSettingsDialog::startWithSystemFollowsChanges_data() {

@@ -56,14 +56,19 @@ void TestSimpleModeHint::centredOnItsOwner() {
     const SimpleModeHint hint(m_owner.get());
     QCOMPARE(hint.size(), kBackground);
     QCOMPARE(hint.Text(), u"请按Esc键退出简约模式"_s);
+    // Drawn inside its owner, which no window system can put elsewhere.
+    QVERIFY(!hint.isWindow());
+    QCOMPARE(hint.parentWidget(), m_owner.get());
     const QPoint ownerCentre = m_owner->mapToGlobal(m_owner->rect().center());
-    const QPoint hintCentre = hint.geometry().center();
+    const QPoint hintCentre = hint.mapToGlobal(hint.rect().center());
     QVERIFY2((ownerCentre - hintCentre).manhattanLength() <= 2,
              qPrintable(u"%1,%2"_s.arg(hintCentre.x()).arg(hintCentre.y())));
 }
 
 void TestSimpleModeHint::drawsTheHintBelowTheTopEdge() {
     SimpleModeHint hint(m_owner.get());
+    hint.show();
+    QTRY_COMPARE(hint.Alpha(), SimpleModeHint::kFullAlpha);
     const QImage picture = hint.grab().toImage();
 
     int top = picture.height();

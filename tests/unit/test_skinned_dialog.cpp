@@ -1,4 +1,3 @@
-#include "skin/drag_outline.h"
 #include "skin/program_icon.h"
 #include "skin/skinned_dialog.h"
 
@@ -6,8 +5,10 @@
 #include "skin_fixture.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -23,7 +24,8 @@ const QColor kCaptionLeft(250, 200, 0);
 const QColor kCaptionRight(0, 120, 250);
 
 // A dialog as derived dialogs write them: frame images loaded at initialisation. It records
-// system commands instead of carrying them out when asked to.
+// system commands instead of carrying them out when asked to, and stands in for a window
+// system that moves and resizes windows when told it does.
 class SkinnedDlg final : public SkinnedDialog {
 public:
     explicit SkinnedDlg(Style style, bool recordCommands = false, QWidget* parent = nullptr)
@@ -35,8 +37,19 @@ public:
 
     int m_initCount = 0;
     QList<int> m_commands;
+    bool m_systemMoves = false;
+    int m_systemMoveCount = 0;
+    QList<Qt::Edges> m_systemResizes;
 
 protected:
+    bool StartSystemMove() override {
+        m_systemMoveCount += m_systemMoves ? 1 : 0;
+        return m_systemMoves;
+    }
+    bool StartSystemResize(Qt::Edges edges) override {
+        m_systemResizes.append(edges);
+        return m_systemMoves;
+    }
     void OnInitDialog() override {
         ++m_initCount;
         LoadFrameImages();
@@ -101,10 +114,16 @@ private slots:
     void doubleClick();
     void drag_data();
     void drag();
+    void systemMoveAndResize_data();
+    void systemMoveAndResize();
+    void systemMoveEndsBelowTheScreenTop_data();
+    void systemMoveEndsBelowTheScreenTop();
     void noDragWhileMaximised();
     void systemCommands();
     void disabledCloseKeepsWindow();
     void initialisesOnceAndPlacesClient();
+    void keepsTheSizeItSetItselfUp_data();
+    void keepsTheSizeItSetItselfUp();
     void missingImagesDrawNothing();
     void iconAndTitle();
     void theProgramIconIsBuiltIn();
@@ -331,40 +350,45 @@ void TestSkinnedDialog::doubleClick() {
     QFETCH(bool, onCloseButton);
     QFETCH(QList<int>, commands);
     SkinnedDlg dlg{SkinnedDialog::Style(style), true};
+    dlg.m_systemMoves = true;
     if (maximised)
         dlg.showMaximized();
     else
         dlg.show();
     const QPoint at = onCloseButton ? Centre(dlg.ButtonRect(SkinnedDialog::kHitClose))
                                     : Centre(dlg.CaptionRect()) - QPoint(60, 0);
+    // The double click's own press comes first; neither it nor the mouse's later travel
+    // hands a move to the window system.
+    SendMouse(dlg, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     SendMouse(dlg, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseMove, at + QPoint(30, 30), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(dlg.m_commands, commands);
+    QCOMPARE(dlg.m_systemMoveCount, 0);
 }
 
 void TestSkinnedDialog::drag_data() {
     QTest::addColumn<QPoint>("start");
     QTest::addColumn<QList<QPoint>>("cursor");
-    QTest::addColumn<QRect>("outline");
     QTest::addColumn<QPoint>("end");
     // The press is at screen (160, y + 10): the caption, 60 pixels into the dialog.
     QTest::newRow("moves with the mouse")
-        << QPoint(100, 100) << QList<QPoint>{{170, 115}, {190, 150}} << QRect(130, 140, 300, 200)
-        << QPoint(130, 140);
-    QTest::newRow("stops at screen row 0") << QPoint(100, 50) << QList<QPoint>{{160, -20}}
-                                           << QRect(100, 0, 300, 200) << QPoint(100, 0);
+        << QPoint(100, 100) << QList<QPoint>{{170, 115}, {190, 150}} << QPoint(130, 140);
+    QTest::newRow("stops at screen row 0")
+        << QPoint(100, 50) << QList<QPoint>{{160, -20}} << QPoint(100, 0);
     // After the clamp the anchor is row 0, so the next move puts the top at the cursor's row.
     QTest::newRow("restarts from row 0 after the clamp")
-        << QPoint(100, 50) << QList<QPoint>{{160, -20}, {160, 25}} << QRect(100, 25, 300, 200)
-        << QPoint(100, 25);
+        << QPoint(100, 50) << QList<QPoint>{{160, -20}, {160, 25}} << QPoint(100, 25);
     QTest::newRow("horizontal movement is not limited")
-        << QPoint(100, 100) << QList<QPoint>{{-140, 110}} << QRect(-200, 100, 300, 200)
-        << QPoint(-200, 100);
+        << QPoint(100, 100) << QList<QPoint>{{-140, 110}} << QPoint(-200, 100);
+    // A hand that shakes a little while clicking does not move the dialog.
+    QTest::newRow("a small wobble stays a click")
+        << QPoint(100, 100) << QList<QPoint>{{163, 112}} << QPoint(100, 100);
 }
 
+// Where the window system cannot move windows, the dialog follows the mouse itself.
 void TestSkinnedDialog::drag() {
     QFETCH(QPoint, start);
     QFETCH(QList<QPoint>, cursor);
-    QFETCH(QRect, outline);
     QFETCH(QPoint, end);
     SkinnedDlg dlg{SkinnedDialog::Caption | SkinnedDialog::SysMenu | SkinnedDialog::MaximizeBox,
                    true};
@@ -372,39 +396,131 @@ void TestSkinnedDialog::drag() {
     dlg.show();
     const QPoint local(60, 10);
     SendMouse(dlg, QEvent::MouseButtonPress, local, start + local, Qt::LeftButton, Qt::LeftButton);
-    QVERIFY(dlg.IsDragging());
-    QVERIFY(dlg.Outline());
-    QVERIFY(!dlg.Outline()->isVisible());
-    for (const QPoint& global : cursor) {
+    QVERIFY(!dlg.IsDragging());
+    for (const QPoint& global : cursor)
         SendMouse(dlg, QEvent::MouseMove, global - dlg.pos(), global, Qt::NoButton, Qt::LeftButton);
-        QVERIFY(dlg.Outline()->isVisible());
-    }
-    QCOMPARE(dlg.Outline()->geometry(), outline);
-    QCOMPARE(dlg.pos(), start);
+    QCOMPARE(dlg.IsDragging(), end != start);
+    QCOMPARE(dlg.pos(), end);
     const QPoint last = cursor.last();
     SendMouse(dlg, QEvent::MouseButtonRelease, last - dlg.pos(), last, Qt::LeftButton,
               Qt::NoButton);
     QVERIFY(!dlg.IsDragging());
-    QVERIFY(!dlg.Outline()->isVisible());
     QCOMPARE(dlg.pos(), end);
     QVERIFY(dlg.m_commands.isEmpty());
 
-    // A press and release without movement leaves the dialog and never shows the outline.
-    SendMouse(dlg, QEvent::MouseButtonPress, local, end + local, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(dlg, QEvent::MouseButtonRelease, local, end + local, Qt::LeftButton, Qt::NoButton);
-    QVERIFY(!dlg.Outline()->isVisible());
+    // Once the button is up, moving the mouse moves nothing.
+    SendMouse(dlg, QEvent::MouseMove, local, end + local + QPoint(40, 40), Qt::NoButton,
+              Qt::NoButton);
+    QCOMPARE(dlg.pos(), end);
+}
+
+void TestSkinnedDialog::systemMoveAndResize_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("edges");
+    QTest::addColumn<bool>("moves");
+    const int resizable =
+        int(SkinnedDialog::Caption | SkinnedDialog::SysMenu | SkinnedDialog::MaximizeBox);
+    const int fixed = int(SkinnedDialog::Caption | SkinnedDialog::SysMenu);
+    // A 300 by 200 dialog with a 4-pixel frame and a 23-pixel caption.
+    QTest::newRow("caption moves") << resizable << QPoint(60, 12) << 0 << true;
+    QTest::newRow("icon moves") << resizable << QPoint(10, 12) << 0 << true;
+    QTest::newRow("left edge") << resizable << QPoint(1, 100) << int(Qt::LeftEdge) << false;
+    QTest::newRow("right edge") << resizable << QPoint(298, 100) << int(Qt::RightEdge) << false;
+    QTest::newRow("top edge") << resizable << QPoint(150, 1) << int(Qt::TopEdge) << false;
+    QTest::newRow("bottom edge") << resizable << QPoint(150, 198) << int(Qt::BottomEdge) << false;
+    QTest::newRow("bottom right corner along the bottom")
+        << resizable << QPoint(290, 198) << int(Qt::BottomEdge | Qt::RightEdge) << false;
+    QTest::newRow("top left corner along the left")
+        << resizable << QPoint(1, 10) << int(Qt::TopEdge | Qt::LeftEdge) << false;
+    QTest::newRow("top right corner along the top")
+        << resizable << QPoint(295, 2) << int(Qt::TopEdge | Qt::RightEdge) << false;
+    QTest::newRow("bottom left corner")
+        << resizable << QPoint(2, 197) << int(Qt::BottomEdge | Qt::LeftEdge) << false;
+    // A dialog without a maximise box keeps its size: its border moves it.
+    QTest::newRow("fixed dialog's border moves") << fixed << QPoint(1, 100) << 0 << true;
+    QTest::newRow("fixed dialog's corner moves") << fixed << QPoint(298, 198) << 0 << true;
+}
+
+// Where the window system moves and resizes windows, a drag on the caption or the border is
+// handed to it, and the dialog moves nothing itself.
+void TestSkinnedDialog::systemMoveAndResize() {
+    QFETCH(int, style);
+    QFETCH(QPoint, press);
+    QFETCH(int, edges);
+    QFETCH(bool, moves);
+    MetricsStyle metrics(4, 19);
+    SkinnedDlg dlg{SkinnedDialog::Style(style), true};
+    dlg.setStyle(&metrics);
+    dlg.m_systemMoves = true;
+    dlg.show();
+    QCOMPARE(dlg.ResizeEdgesAt(press), Qt::Edges(edges));
+
+    const QPoint start = dlg.pos();
+    SendMouse(dlg, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    // Nothing is handed over before the mouse has gone some way with the button held.
+    QCOMPARE(dlg.m_systemMoveCount, 0);
+    QVERIFY(dlg.m_systemResizes.isEmpty());
+    SendMouse(dlg, QEvent::MouseMove, press + QPoint(20, 20), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(dlg.m_systemMoveCount, moves ? 1 : 0);
+    QCOMPARE(dlg.m_systemResizes, moves ? QList<Qt::Edges>{} : QList<Qt::Edges>{Qt::Edges(edges)});
+    QVERIFY(!dlg.IsDragging());
+    // The window system takes the release: a caption button under the mouse afterwards shows
+    // its hover look, not a pressed one.
+    const QPoint close = Centre(dlg.ButtonRect(SkinnedDialog::kHitClose));
+    SendMouse(dlg, QEvent::MouseMove, close, Qt::NoButton, Qt::NoButton);
+    QCOMPARE(Shot(dlg).pixelColor(close), kHover);
+    SendMouse(dlg, QEvent::MouseMove, press + QPoint(40, 40), Qt::NoButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseButtonRelease, press + QPoint(40, 40), Qt::LeftButton,
+              Qt::NoButton);
+    QCOMPARE(dlg.pos(), start);
+    QCOMPARE(dlg.m_systemMoveCount + dlg.m_systemResizes.size(), 1);
+    QVERIFY(dlg.m_commands.isEmpty());
+}
+
+// A window system may leave the caption above the screen's top; once it hands the mouse back
+// the dialog comes down to row 0, where its own drag would have stopped.
+void TestSkinnedDialog::systemMoveEndsBelowTheScreenTop_data() {
+    QTest::addColumn<QPoint>("placed");
+    QTest::addColumn<QPoint>("end");
+    QTest::newRow("above the top") << QPoint(150, -40) << QPoint(150, 0);
+    QTest::newRow("on the screen") << QPoint(-50, 30) << QPoint(-50, 30);
+}
+
+void TestSkinnedDialog::systemMoveEndsBelowTheScreenTop() {
+    QFETCH(QPoint, placed);
+    QFETCH(QPoint, end);
+    SkinnedDlg dlg{SkinnedDialog::Caption | SkinnedDialog::SysMenu, true};
+    dlg.m_systemMoves = true;
+    dlg.show();
+    SendMouse(dlg, QEvent::MouseButtonPress, {60, 10}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseMove, {90, 40}, Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(dlg.m_systemMoveCount, 1);
+    // The window system's move: the window goes where the pointer took it.
+    dlg.move(placed);
+    QCOMPARE(dlg.pos(), placed);
+    QEnterEvent enter(QPointF(60, 10), QPointF(60, 10), QPointF(placed + QPoint(60, 10)));
+    QApplication::sendEvent(&dlg, &enter);
     QCOMPARE(dlg.pos(), end);
 }
 
 void TestSkinnedDialog::noDragWhileMaximised() {
     SkinnedDlg dlg{SkinnedDialog::Caption | SkinnedDialog::SysMenu | SkinnedDialog::MaximizeBox,
                    true};
+    dlg.m_systemMoves = true;
     dlg.showMaximized();
     QVERIFY(dlg.isMaximized());
+    const QPoint place = dlg.pos();
     SendMouse(dlg, QEvent::MouseButtonPress, {60, 10}, Qt::LeftButton, Qt::LeftButton);
-    QVERIFY(!dlg.IsDragging());
     SendMouse(dlg, QEvent::MouseMove, {90, 40}, Qt::NoButton, Qt::LeftButton);
-    QVERIFY(!dlg.Outline() || !dlg.Outline()->isVisible());
+    QVERIFY(!dlg.IsDragging());
+    QCOMPARE(dlg.m_systemMoveCount, 0);
+    // Nor does its border resize it.
+    QCOMPARE(dlg.ResizeEdgesAt({0, 100}), Qt::Edges());
+    SendMouse(dlg, QEvent::MouseButtonPress, {0, 100}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseMove, {40, 100}, Qt::NoButton, Qt::LeftButton);
+    QVERIFY(dlg.m_systemResizes.isEmpty());
+    QCOMPARE(dlg.pos(), place);
 }
 
 void TestSkinnedDialog::systemCommands() {
@@ -448,6 +564,31 @@ void TestSkinnedDialog::initialisesOnceAndPlacesClient() {
     QCOMPARE(child->mapTo(&dlg, QPoint(0, 0)),
              QPoint(metrics.frameX, metrics.frameY + metrics.caption));
     QCOMPARE(dlg.HitTest(child->mapTo(&dlg, QPoint(0, 0))), SkinnedDialog::kHitClient);
+}
+
+void TestSkinnedDialog::keepsTheSizeItSetItselfUp_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("message box frame") << int(SkinnedDialog::Caption) << true;
+    QTest::newRow("close button only")
+        << int(SkinnedDialog::Caption | SkinnedDialog::SysMenu) << true;
+    QTest::newRow("maximise box") << int(SkinnedDialog::Caption | SkinnedDialog::SysMenu |
+                                         SkinnedDialog::MaximizeBox)
+                                  << false;
+}
+
+// A dialog without a maximise box tells the window system its one size, so that desktops
+// which arrange windows themselves let it float at that size instead of stretching it.
+void TestSkinnedDialog::keepsTheSizeItSetItselfUp() {
+    QFETCH(int, style);
+    QFETCH(bool, fixed);
+    SkinnedDlg dlg{SkinnedDialog::Style(style)};
+    dlg.resize(260, 140);
+    dlg.show();
+    QCOMPARE(dlg.size(), QSize(260, 140));
+    QCOMPARE(dlg.minimumSize() == dlg.maximumSize(), fixed);
+    if (fixed)
+        QCOMPARE(dlg.windowHandle()->maximumSize(), QSize(260, 140));
 }
 
 void TestSkinnedDialog::missingImagesDrawNothing() {

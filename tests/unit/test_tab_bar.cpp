@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 
@@ -376,7 +377,8 @@ void TestTabBar::kindMakesAFreshPopup() {
     m_bar->SetTabKind(button, CopyPopup::kRoomTab);
     const QPointer<CopyPopup> first = button->Popup();
     QVERIFY(first);
-    QVERIFY(first->parent() == nullptr);
+    QCOMPARE(first->parentWidget(), button);
+    QVERIFY(first->isWindow());
 
     m_bar->SetTabKind(button, CopyPopup::kTabPage);
     QVERIFY(first.isNull());
@@ -459,6 +461,8 @@ void TestTabBar::popupDropsBelowTheShownTab() {
         return;
     }
     QCOMPARE(popup->pos(), room->mapToGlobal(QPoint(0, room->height() + 1)));
+    // A popup of the tab's window, which the window system places it against.
+    QCOMPARE(popup->windowHandle()->transientParent(), room->window()->windowHandle());
 
     Leave(*room);
     QVERIFY(room->IsPopupHidePending());
