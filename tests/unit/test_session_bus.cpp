@@ -1,6 +1,7 @@
 #include "platform/session_bus.h"
 #include "test_environment.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDir>
 #include <QTest>
@@ -8,7 +9,8 @@
 using namespace Qt::StringLiterals;
 
 // Runs on a private X server with no bus address, where asking for the session bus would
-// launch one that outlives the test.
+// launch one that outlives the test. The address is marked before the application starts, as
+// the program does: the toolkit may ask for the bus while it starts.
 class TestSessionBus final : public QObject {
     Q_OBJECT
 
@@ -19,10 +21,6 @@ private slots:
 
 void TestSessionBus::noBusIsLaunchedWithoutAnAddress() {
     QVERIFY(!qEnvironmentVariableIsEmpty("DISPLAY"));
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-
-    Platform::KeepSessionBusFromStarting();
-
     QVERIFY(!Platform::HasSessionBus());
     QVERIFY(!QDBusConnection::sessionBus().isConnected());
     // A launched bus leaves its address under the home folder.
@@ -39,5 +37,12 @@ void TestSessionBus::anAddressIsLeftAsItIs() {
     QVERIFY(Platform::HasSessionBus());
 }
 
-VELORA_TEST_MAIN(TestSessionBus)
+int main(int argc, char* argv[]) {
+    TestEnvironment environment;
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    Platform::KeepSessionBusFromStarting();
+    QApplication app(argc, argv);
+    TestSessionBus test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_session_bus.moc"
