@@ -5,9 +5,7 @@
 #include "platform/session_bus.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QMenu>
-#include <QTimerEvent>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +31,10 @@ TrayIcon::TrayIcon(const QIcon& icon, QObject* parent)
     AddCommand(kAbout, u"关于"_s);
     m_menu->addSeparator();
     AddCommand(kQuit, u"退出"_s);
+    // The icon's own menu: the notification area shows it where the desktop puts menus (a
+    // menu of the program's own, placed at the cursor, lands anywhere on Wayland).
+    m_icon.setContextMenu(m_menu.get());
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayIcon::MenuAboutToOpen);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::HandleActivation);
     connect(&m_notificationArea, &StatusNotifierWatch::Changed, this,
             &TrayIcon::OnNotificationAreaChanged);
@@ -146,20 +148,6 @@ void TrayIcon::UpdateMenu(Qt::WindowStates windowState) {
 }
 
 void TrayIcon::HandleActivation(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger) {
+    if (reason == QSystemTrayIcon::Trigger)
         emit Clicked();
-    } else if (reason == QSystemTrayIcon::Context) {
-        // The menu opens after the click has been handled, so a click elsewhere closes it.
-        m_menuTimer.start(kMenuDelayMs, this);
-    }
-}
-
-void TrayIcon::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_menuTimer.timerId()) {
-        QObject::timerEvent(event);
-        return;
-    }
-    m_menuTimer.stop();
-    emit MenuAboutToOpen();
-    m_menu->popup(QCursor::pos());
 }

@@ -3,7 +3,6 @@
 #include "platform/desktop_notifications.h"
 #include "platform/status_notifier_watch.h"
 
-#include <QBasicTimer>
 #include <QObject>
 #include <QSystemTrayIcon>
 
@@ -36,7 +35,6 @@ public:
     };
 
     static constexpr int kBalloonMs = 1000;
-    static constexpr int kMenuDelayMs = 1;
 
     explicit TrayIcon(const QIcon& icon, QObject* parent = nullptr);
     ~TrayIcon() override;
@@ -68,8 +66,8 @@ public:
     void UpdateMenu(Qt::WindowStates windowState);
     QMenu* Menu() const { return m_menu.get(); }
 
-    // What the notification area reports: a left click, or a right click that opens the
-    // menu at the cursor once the click is done.
+    // What the notification area reports: a left click. A right click opens the icon's menu,
+    // which the notification area shows itself.
     void HandleActivation(QSystemTrayIcon::ActivationReason reason);
 
 signals:
@@ -77,9 +75,6 @@ signals:
     // Just before the menu pops up, so that its owner can come to the foreground.
     void MenuAboutToOpen();
     void CommandTriggered(int command);
-
-protected:
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     void AddCommand(Command command, const QString& text);
@@ -89,7 +84,6 @@ private:
 
     QSystemTrayIcon m_icon;
     std::unique_ptr<QMenu> m_menu;
-    QBasicTimer m_menuTimer;
     QString m_balloonTitle;
     QString m_balloonText;
     StatusNotifierWatch m_notificationArea;

@@ -142,12 +142,13 @@ void TestTrayIcon::leftClickAndRightClick() {
     QCOMPARE(clicks.size(), 1);
     QCOMPARE(menuOpening.size(), 0);
 
-    // The menu opens once the click is over, not inside it.
+    // A right click opens the icon's own menu, which the notification area shows; the program
+    // opens no menu of its own, and hears when the menu opens.
     m_tray->HandleActivation(QSystemTrayIcon::Context);
     QVERIFY(!m_tray->Menu()->isVisible());
-    QTRY_VERIFY(m_tray->Menu()->isVisible());
-    QCOMPARE(menuOpening.size(), 1);
     QCOMPARE(clicks.size(), 1);
+    m_tray->Menu()->popup(QPoint(10, 10));
+    QCOMPARE(menuOpening.size(), 1);
     m_tray->Menu()->hide();
 }
 
