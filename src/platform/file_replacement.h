@@ -40,6 +40,7 @@ public:
 private:
     bool Fail(const QString& reason);
     bool Sync();
+    void SyncFolder() const;
     void Discard();
 
     QSaveFile m_file;

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cerrno>
 
+#include <QFileInfo>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +61,20 @@ bool FileReplacement::Commit() {
     }
     if (!m_file.commit())
         return Fail(m_file.errorString());
+    SyncFolder();
     return true;
+}
+
+// The rename itself lives in the folder: until the folder reaches the disk, a power cut can
+// bring back the old file. Best effort: some file systems cannot sync a folder, and the new
+// content is in place either way.
+void FileReplacement::SyncFolder() const {
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_file.fileName()).absolutePath());
+    const int descriptor = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
 }
 
 bool FileReplacement::Replace(const QString& targetPath, QByteArrayView bytes, QString* errorText,
