@@ -26,3 +26,7 @@ bool IniFile::WriteString(QStringView key, QStringView section, const QString& v
     return PrivateProfile::WriteString(section.toString(), key.toString(), value, m_filePath,
                                        errorText);
 }
+
+bool IniFile::WriteStrings(const QList<PrivateProfile::Entry>& entries, QString* errorText) const {
+    return PrivateProfile::WriteStrings(entries, m_filePath, errorText);
+}

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/private_profile.h"
+
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -24,6 +27,9 @@ protected:
     QString ReadString(QStringView key, QStringView section, QStringView defaultValue = {}) const;
     bool WriteString(QStringView key, QStringView section, const QString& value,
                      QString* errorText = nullptr) const;
+    // Every entry in one replacement of the file, or none.
+    bool WriteStrings(const QList<PrivateProfile::Entry>& entries,
+                      QString* errorText = nullptr) const;
 
 private:
     QString m_filePath;

@@ -108,31 +108,26 @@ void Settings::Load() {
 }
 
 bool Settings::Save() {
-    struct PendingWrite {
-        QStringView key;
-        QStringView section;
-        QString value;
-    };
-    std::vector<PendingWrite> writes;
-    const auto addInts = [this, &writes](std::span<const IntSetting> settings) {
-        for (const IntSetting& setting : settings)
-            writes.push_back({setting.key, setting.section, QString::number(this->*setting.field)});
+    QList<PrivateProfile::Entry> entries;
+    const auto addInts = [this, &entries](std::span<const IntSetting> settings) {
+        for (const IntSetting& setting : settings) {
+            entries.append({setting.section.toString(), setting.key.toString(),
+                            QString::number(this->*setting.field)});
+        }
     };
     addInts(kWindowSettings);
     // The boss key is one letter; anything else leaves the file's value alone.
     if (m_bossKey.size() == 1)
-        writes.push_back({kBossKey, kBaseSet, m_bossKey});
+        entries.append({kBaseSet.toString(), kBossKey.toString(), m_bossKey});
     addInts(kLoginSettings);
-    writes.push_back({kUserName, kAutoLoginSection, m_userName});
-    writes.push_back({kPassword, kAutoLoginSection, PasswordForFile()});
+    entries.append({kAutoLoginSection.toString(), kUserName.toString(), m_userName});
+    entries.append({kAutoLoginSection.toString(), kPassword.toString(), PasswordForFile()});
 
+    // One replacement of the file for all of them: a save is whole or not at all.
     m_saveError.clear();
-    // What keeps one write from succeeding keeps the next ones too: one line says it.
-    for (const PendingWrite& write : writes) {
-        if (!WriteString(write.key, write.section, write.value, &m_saveError)) {
-            WriteLine(u"保存文件失败：%1，%2"_s.arg(FilePath(), m_saveError));
-            return false;
-        }
+    if (!WriteStrings(entries, &m_saveError)) {
+        WriteLine(u"保存文件失败：%1，%2"_s.arg(FilePath(), m_saveError));
+        return false;
     }
     return true;
 }

@@ -288,13 +288,21 @@ int PrivateProfile::ReadInt(const QString& section, const QString& key, int defa
 
 bool PrivateProfile::WriteString(const QString& section, const QString& key, const QString& value,
                                  const QString& filePath, QString* errorText) {
+    return WriteStrings({{section, key, value}}, filePath, errorText);
+}
+
+bool PrivateProfile::WriteStrings(const QList<Entry>& entries, const QString& filePath,
+                                  QString* errorText) {
     const auto refuse = [errorText](const QString& reason) {
         if (errorText)
             *errorText = reason;
         return false;
     };
-    if (!IsWritableSection(section) || !IsWritableKey(key) || HasLineBreaker(value))
-        return refuse(u"名称或值含有不能写入的字符"_s);
+    for (const Entry& entry : entries) {
+        if (!IsWritableSection(entry.section) || !IsWritableKey(entry.key) ||
+            HasLineBreaker(entry.value))
+            return refuse(u"名称或值含有不能写入的字符"_s);
+    }
     const QFileInfo info(filePath);
     QByteArray original;
     if (info.exists()) {
@@ -305,11 +313,12 @@ bool PrivateProfile::WriteString(const QString& section, const QString& key, con
             return false;
         original = std::move(*bytes);
     }
-    const IniText text = MakeText(original);
     // A UTF-16 file with half a character at its end is damaged; leave it alone.
-    if (text.bodyEnd != original.size())
+    if (MakeText(original).bodyEnd != original.size())
         return refuse(u"文件的UTF-16编码已损坏"_s);
-    const QByteArray updated = WithValue(text, section, key, value);
+    QByteArray updated = original;
+    for (const Entry& entry : entries)
+        updated = WithValue(MakeText(updated), entry.section, entry.key, entry.value);
     if (updated.size() > kMaxFileSize)
         return refuse(u"写入后文件将大于1 MiB"_s);
     if (info.exists() && updated == original)

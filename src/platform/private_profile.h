@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <QtGlobal>
@@ -37,6 +38,16 @@ public:
     // failed write leaves the file as it was. errorText, when given, receives the reason.
     static bool WriteString(const QString& section, const QString& key, const QString& value,
                             const QString& filePath, QString* errorText = nullptr);
+
+    struct Entry {
+        QString section;
+        QString key;
+        QString value;
+    };
+    // Sets every entry as WriteString does, in one replacement of the file: all of them or,
+    // when one is refused or the write fails, none.
+    static bool WriteStrings(const QList<Entry>& entries, const QString& filePath,
+                             QString* errorText = nullptr);
 
     PrivateProfile() = delete;
 };

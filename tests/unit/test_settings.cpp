@@ -86,6 +86,7 @@ private slots:
     void saveKeepsShippedSectionsAndOtherLines();
     void failedSaveKeepsFileAndLogsOneLine_data();
     void failedSaveKeepsFileAndLogsOneLine();
+    void saveIsOneReplacementOfTheFile();
     void autoLoginImpliesRememberPassword_data();
     void autoLoginImpliesRememberPassword();
     void bossKeyWrittenOnlyWhenSingleCharacter_data();
@@ -160,7 +161,8 @@ void TestSettings::failedSaveKeepsFileAndLogsOneLine_data() {
 
     const QByteArray ini("[BaseSet]\r\nAlwaysTop=0\r\n[interface]\r\nserver=site.example\r\n");
     QTest::newRow("disk full") << ini << false << 1 << qt_error_string(ENOSPC);
-    QTest::newRow("disk full on a later write") << ini << false << 3 << qt_error_string(ENOSPC);
+    QTest::newRow("disk full when the write is synced")
+        << ini << false << 2 << qt_error_string(ENOSPC);
     QTest::newRow("oversized file")
         << QByteArray(ini + QByteArray(PrivateProfile::kMaxFileSize, ';')) << false << 0
         << u"文件大于1 MiB"_s;
@@ -191,11 +193,29 @@ void TestSettings::failedSaveKeepsFileAndLogsOneLine() {
 
     QCOMPARE(config.SaveError(), reason);
     QCOMPARE(LogLinesWith(line), linesBefore + 1);
-    if (failingWrite <= 1)
-        QCOMPARE(Contents(path), before);
-    // Whatever was written before the failure is whole: the file still reads.
-    QCOMPARE(PrivateProfile::ReadString(u"interface"_s, u"server"_s, QString(), path),
-             reason == u"文件大于1 MiB"_s ? QString() : u"site.example"_s);
+    // A save is one replacement of the file: a failed one leaves it as it was.
+    QCOMPARE(Contents(path), before);
+}
+
+// Every key of a save goes into one replacement of the file: a fault armed for a second
+// replacement never strikes, and every value is there.
+void TestSettings::saveIsOneReplacementOfTheFile() {
+    const QString path = Path(u"Velora.ini"_s);
+    WriteFile(path, "[BaseSet]\r\nAlwaysTop=0\r\n");
+    Settings config;
+    config.SetFilePath(path);
+    config.Load();
+    config.m_alwaysTop = config.m_autoRun = config.m_trayForMin = 1;
+    config.m_userName = u"小明"_s;
+    // Each replacement writes once and syncs once; the third would be a second replacement.
+    FileReplacement::FailNthWrite(3);
+    const auto disarm = qScopeGuard([] { FileReplacement::FailNthWrite(0); });
+
+    QVERIFY(config.Save());
+
+    for (const char* key : {"AlwaysTop", "AotuRun", "TrayForMin"})
+        QCOMPARE(PrivateProfile::ReadInt(u"BaseSet"_s, QString::fromLatin1(key), 0, path), 1);
+    QCOMPARE(PrivateProfile::ReadString(u"AotuLogin"_s, u"UserName"_s, QString(), path), u"小明"_s);
 }
 
 void TestSettings::constructorDefaults() {
