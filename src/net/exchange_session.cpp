@@ -78,6 +78,8 @@ constexpr std::chrono::milliseconds kStopCheckInterval{50};
 struct HeaderLine {
     QByteArray name;
     QByteArray value;
+    // The site's logout expects the cookie text right after the colon, without the blank.
+    bool valueFollowsColon = false;
 };
 
 // Text from outside never reaches the wire with line breaks or other control characters,
@@ -105,7 +107,7 @@ QList<HeaderLine> FixedHeaderLines(const ExchangeRequest& request, const Exchang
                                               ? QByteArray("Keep-Alive")
                                               : QByteArray("close")});
     if (hop.cookie)
-        lines.append(HeaderLine{"cookie", *hop.cookie});
+        lines.append(HeaderLine{"cookie", *hop.cookie, true});
     return lines;
 }
 
@@ -228,7 +230,7 @@ QByteArray RequestHead(const ExchangeRequest& request, const ExchangeHop& hop,
     if (!hop.referrer.isEmpty())
         text += "Referer: " + HeaderValue(hop.referrer) + "\r\n";
     for (const HeaderLine& line : FixedHeaderLines(request, hop, connection))
-        text += line.name + ": " + line.value + "\r\n";
+        text += line.name + (line.valueFollowsColon ? ":" : ": ") + line.value + "\r\n";
     if (hop.route == ExchangeHop::Route::Forward && !hop.proxy.user().isEmpty())
         text += "Proxy-Authorization: Basic " +
                 (hop.proxy.user() + u':' + hop.proxy.password()).toUtf8().toBase64() + "\r\n";

@@ -234,7 +234,7 @@ void TestHttpExchange::sendsLinesOfItsKind() {
                         ? QByteArray("Connection: Keep-Alive")
                         : QByteArray("Connection: close"));
     if (kind == ExchangeKind::Logout)
-        expected.append("cookie: _mxuser=12|%E5%BC%A0|9; sid=abc");
+        expected.append("cookie:_mxuser=12|%E5%BC%A0|9; sid=abc");
     QCOMPARE(lines, expected);
 }
 
@@ -292,7 +292,7 @@ void TestHttpExchange::outsideTextCannotAddLines() {
 
     const QList<QByteArray> lines = server.Requests().value(0);
     QVERIFY(lines.contains("Referer: http://x/X-Injected: 1"));
-    QVERIFY(lines.contains("cookie: a=bX-Injected: 2"));
+    QVERIFY(lines.contains("cookie:a=bX-Injected: 2"));
     for (const QByteArray& line : lines)
         QVERIFY2(!line.startsWith("X-Injected"), line.constData());
 }
@@ -607,7 +607,7 @@ void TestHttpExchange::redirectKeepsRefererAndCookieRules() {
     QVERIFY(lines.contains("Host: " + next.toLatin1()));
     // The referring address is the request's own, not the address that redirected.
     QVERIFY(lines.contains("Referer: http://site.example/logout"));
-    QCOMPARE(lines.contains("cookie: sid=abc"), cookieFollows);
+    QCOMPARE(lines.contains("cookie:sid=abc"), cookieFollows);
     QCOMPARE(std::count_if(lines.cbegin(), lines.cend(),
                            [](const QByteArray& line) { return line.startsWith("cookie:"); }),
              cookieFollows ? 1 : 0);
