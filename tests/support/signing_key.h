@@ -1,10 +1,8 @@
 #pragma once
 
+#include "signer.h"
+
 #include <QByteArray>
-
-#include <openssl/evp.h>
-
-#include <memory>
 
 // An Ed25519 key pair made for one test, signing as an update server does.
 class SigningKey final {
@@ -17,9 +15,5 @@ public:
     QByteArray Sign(const QByteArray& body) const;
 
 private:
-    struct KeyFree {
-        void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-    };
-
-    std::unique_ptr<EVP_PKEY, KeyFree> m_key;
+    Signer m_signer;
 };

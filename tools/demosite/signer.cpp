@@ -11,6 +11,9 @@ namespace {
 struct ContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
+struct KeyContextFree {
+    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
+};
 
 std::string Base64(const unsigned char* data, size_t size) {
     std::string text(4 * ((size + 2) / 3) + 1, '\0');
@@ -35,6 +38,16 @@ Signer Signer::FromFile(const std::string& path) {
         EVP_PKEY_free(key);
         throw std::runtime_error("the signing key is no Ed25519 private key: " + path);
     }
+    return Signer(Key(key, KeyFree()));
+}
+
+Signer Signer::Generated() {
+    const std::unique_ptr<EVP_PKEY_CTX, KeyContextFree> context(
+        EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr));
+    EVP_PKEY* key = nullptr;
+    if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
+        EVP_PKEY_keygen(context.get(), &key) != 1)
+        throw std::runtime_error("cannot make an Ed25519 key");
     return Signer(Key(key, KeyFree()));
 }
 

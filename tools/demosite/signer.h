@@ -11,6 +11,8 @@ class Signer final {
 public:
     // The private key in the PEM file at path; throws when it cannot be read.
     static Signer FromFile(const std::string& path);
+    // A key pair of its own, made now; throws when none can be made.
+    static Signer Generated();
 
     // Base64 of the raw 32-byte public key, the form a deployment configures.
     std::string PublicKeyBase64() const;
