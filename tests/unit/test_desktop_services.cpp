@@ -48,6 +48,19 @@ std::unique_ptr<MainWindow> ShownMainWindow() {
     return window;
 }
 
+// The main window with the boss key "B" bound through portal, hidden by one press of it; none
+// when it did not get that far.
+std::unique_ptr<MainWindow> WindowHiddenByTheBossKey(StandInPortal& portal) {
+    ConfigureBossKey(u"B"_s);
+    auto window = ShownMainWindow();
+    if (!window || !QTest::qWaitFor([&portal] { return portal.BindCount() == 1; }))
+        return nullptr;
+    portal.Press();
+    if (!QTest::qWaitFor([&window] { return window->IsBossHidden(); }))
+        return nullptr;
+    return window;
+}
+
 // The texts of the settings dialog's basic page, read while the dialog is up.
 QStringList SettingsTexts(MainWindow& window) {
     QStringList texts;
@@ -116,12 +129,8 @@ void TestDesktopServices::portalBossKeyHidesAndShowsTheWindows() {
 // What the single-instance request of a second start runs.
 void TestDesktopServices::secondStartBringsBackWhatTheBossKeyHid() {
     StandInPortal portal;
-    ConfigureBossKey(u"B"_s);
-    const auto window = ShownMainWindow();
+    const auto window = WindowHiddenByTheBossKey(portal);
     QVERIFY(window);
-    QTRY_COMPARE(portal.BindCount(), 1);
-    portal.Press();
-    QTRY_VERIFY(window->IsBossHidden());
 
     window->ShowFromTray();
     QVERIFY(!window->IsBossHidden());
@@ -132,12 +141,8 @@ void TestDesktopServices::secondStartBringsBackWhatTheBossKeyHid() {
 // Hidden by the key, the windows get the icon back as a way back once the key is gone.
 void TestDesktopServices::keyTakenBackWhileHiddenBringsTheIconBack() {
     StandInPortal portal;
-    ConfigureBossKey(u"B"_s);
-    const auto window = ShownMainWindow();
+    const auto window = WindowHiddenByTheBossKey(portal);
     QVERIFY(window);
-    QTRY_COMPARE(portal.BindCount(), 1);
-    portal.Press();
-    QTRY_VERIFY(window->IsBossHidden());
     QVERIFY(!window->Tray()->IsAdded());
 
     LogCapture log;
